@@ -1,0 +1,77 @@
+#include "spline_preparation.hpp"
+
+namespace ostrel {
+
+namespace {
+
+// Where one lookup's table lives and which cells and buffers it uses.
+struct SplineLookup {
+  const double *table;
+  const double *bp;
+  const uint32_t *lastIndex;
+  const double **bpVectors;
+  TableWork *tableWork;
+  SplineWork *splineWork;
+  uint32_t *indexCell;
+  double *fractionCell;
+  double *outA;
+  double *outB;
+  double *nextSecondDerivs;
+  double *sweepWork;
+  double *secondDerivs;
+};
+
+void prepare(const SplineLookup &s) {
+  const Ostrel_Parameters &par = Ostrel_ConstP;
+
+  TableWork &t = *s.tableWork;
+  t.DimConst = &par.Spline_dimConst;
+  t.Table = s.table;
+  t.BpVectors = s.bpVectors;
+  t.IndexCells = s.indexCell;
+  t.FractionCells = s.fractionCell;
+  t.LastIndices = s.lastIndex;
+
+  s.bpVectors[0] = s.bp;
+
+  SplineWork &w = *s.splineWork;
+  w.TableRec = s.tableWork;
+  w.OutA = s.outA;
+  w.OutB = s.outB;
+  w.NextSecondDerivs = s.nextSecondDerivs;
+  w.SweepWork = s.sweepWork;
+  w.SecondDerivs = s.secondDerivs;
+  w.ElementCounts = par.Spline_elementCounts;
+
+  // second derivatives along dimension 0, from the records just filled
+  const TableWork &rec = *w.TableRec;
+  const uint32_t n0 = rec.LastIndices[0] + 1U;
+  for (uint32_t j = 0U; j < w.ElementCounts[0]; ++j) {
+    rt_Spline2Derivd(rec.BpVectors[0], rec.Table + j * n0, n0, w.SweepWork, w.SecondDerivs + j * n0);
+  }
+}
+
+}  // namespace
+
+void prepare_splines(Ostrel_States &dw) {
+  const Ostrel_Parameters &par = Ostrel_ConstP;
+  prepare({par.MinPitch_table, par.MinPitch_bp, &par.MinPitch_lastIndex, dw.MinPitch_bpVectors,
+           &dw.MinPitch_tableWork, &dw.MinPitch_splineWork, dw.MinPitch_index, dw.MinPitch_fraction,
+           dw.MinPitch_outA, dw.MinPitch_outB, dw.MinPitch_nextSecondDerivs, dw.MinPitch_sweepWork,
+           dw.MinPitch_secondDerivs});
+  prepare({par.TorqueLow_table, par.TorqueLow_bp, &par.TorqueLow_lastIndex, dw.TorqueLow_bpVectors,
+           &dw.TorqueLow_tableWork, &dw.TorqueLow_splineWork, dw.TorqueLow_index, dw.TorqueLow_fraction,
+           dw.TorqueLow_outA, dw.TorqueLow_outB, dw.TorqueLow_nextSecondDerivs, dw.TorqueLow_sweepWork,
+           dw.TorqueLow_secondDerivs});
+  prepare({par.TorqueHigh_table, par.TorqueHigh_bp, &par.TorqueHigh_lastIndex, dw.TorqueHigh_bpVectors,
+           &dw.TorqueHigh_tableWork, &dw.TorqueHigh_splineWork, dw.TorqueHigh_index, dw.TorqueHigh_fraction,
+           dw.TorqueHigh_outA, dw.TorqueHigh_outB, dw.TorqueHigh_nextSecondDerivs, dw.TorqueHigh_sweepWork,
+           dw.TorqueHigh_secondDerivs});
+}
+
+bool splines_prepared(const Ostrel_States &dw) {
+  return dw.MinPitch_splineWork.TableRec != nullptr && dw.TorqueLow_splineWork.TableRec != nullptr &&
+         dw.TorqueHigh_splineWork.TableRec != nullptr;
+}
+
+}  // namespace ostrel
