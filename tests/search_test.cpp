@@ -1,0 +1,105 @@
+// Breakpoint search and the two clipping prelookups: which interval or index
+// each input gets, what the cell holds afterwards, and that the starting cell
+// never changes a result.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "Ostrel.h"
+#include "support/bits.hpp"
+
+namespace {
+
+const double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double *const kRegion = Ostrel_ConstP.Region_bp;  // {0.0, 3.585365232343625, 4.862540927897101}
+
+TEST(IndexPrelookup, PlacesRotorSpeedsInTheRegionVector) {
+  struct Case {
+    double x;
+    uint32_t index;
+  } cases[] = {
+      {-1.0, 0},  {0.0, 0},  {3.0, 0}, {std::nextafter(3.585365232343625, 0.0), 0}, {3.585365232343625, 1},
+      {4.0, 1},   {std::nextafter(4.862540927897101, 0.0), 1}, {4.862540927897101, 2}, {6.0, 2},
+      {kInf, 2},  {kNaN, 2}, {-kInf, 0},
+  };
+  for (const auto &c : cases) {
+    for (uint32_t start = 0; start <= 2; ++start) {
+      uint32_t cell = start;
+      EXPECT_EQ(plook_u32d_binckpa(c.x, kRegion, 2U, &cell), c.index) << "x = " << c.x << ", start " << start;
+      EXPECT_EQ(cell, c.index) << "x = " << c.x << ", start " << start;
+    }
+  }
+}
+
+TEST(IndexPrelookup, SinglePointVectorAlwaysGivesIndexZero) {
+  const double bp[1] = {1.0};
+  for (double x : {-5.0, 1.0, 7.0, kNaN}) {
+    uint32_t cell = 0;
+    EXPECT_EQ(plook_u32d_binckpa(x, bp, 0U, &cell), 0U) << x;
+  }
+}
+
+TEST(FractionPrelookup, ClipsBothEndsAndPlacesInteriorInputs) {
+  struct Case {
+    double x;
+    uint32_t index;
+    double fraction;
+  } cases[] = {
+      {-1.0, 0, 0.0},
+      {0.0, 0, 0.0},
+      {-kInf, 0, 0.0},
+      {3.585365232343625, 1, +0.0},  // an interior breakpoint starts its interval at +0.0
+      {4.862540927897101, 1, 1.0},
+      {6.0, 1, 1.0},
+      {kInf, 1, 1.0},
+      {kNaN, 1, 1.0},
+      {1.7926826161718125, 0, (1.7926826161718125 - 0.0) / (3.585365232343625 - 0.0)},
+      {4.2, 1, (4.2 - 3.585365232343625) / (4.862540927897101 - 3.585365232343625)},
+  };
+  for (const auto &c : cases) {
+    for (uint32_t start = 0; start <= 2; ++start) {
+      uint32_t cell = start;
+      double fraction = -7.0;
+      EXPECT_EQ(plook_bincp(c.x, kRegion, 2U, &fraction, &cell), c.index) << "x = " << c.x << ", start " << start;
+      EXPECT_BITS(fraction, c.fraction) << "x = " << c.x << ", start " << start;
+      EXPECT_EQ(cell, c.index);
+    }
+  }
+}
+
+TEST(FractionPrelookup, ClippedInputsDoNotReadTheCell) {
+  // a cell value no search could start from: only the search path may read it
+  uint32_t cell = 0xFFFFFFFFU;
+  double fraction = 0.5;
+  EXPECT_EQ(plook_bincp(0.0, kRegion, 2U, &fraction, &cell), 0U);
+  cell = 0xFFFFFFFFU;
+  EXPECT_EQ(plook_bincp(kNaN, kRegion, 2U, &fraction, &cell), 1U);
+  cell = 0xFFFFFFFFU;
+  EXPECT_EQ(plook_u32d_binckpa(9.0, kRegion, 2U, &cell), 2U);
+}
+
+TEST(Search, EveryStartGivesTheSameIntervalOnTheLongestTable) {
+  const double *bp = Ostrel_ConstP.SpeedRef_bp;  // 149 points, last index 148
+  for (uint32_t answer = 0; answer < 148; ++answer) {
+    const double inside[] = {bp[answer], 0.5 * (bp[answer] + bp[answer + 1]), std::nextafter(bp[answer + 1], 0.0)};
+    // the search is called strictly inside the vector only: not at bp[0]
+    for (int v = answer == 0 ? 1 : 0; v < 3; ++v) {
+      const double x = inside[v];
+      for (uint32_t start = 0; start <= 148; ++start) {
+        ASSERT_EQ(binsearch_u32d_prevIdx(x, bp, start, 148U), answer) << "x = " << x << ", start " << start;
+      }
+    }
+  }
+}
+
+TEST(Search, InteriorBreakpointBelongsToTheIntervalItStarts) {
+  const double *bp = Ostrel_ConstP.MinPitch_bp;
+  for (uint32_t k = 1; k < 71; ++k) {
+    EXPECT_EQ(binsearch_u32d_prevIdx(bp[k], bp, 0U, 71U), k);
+    EXPECT_EQ(binsearch_u32d_prevIdx(bp[k], bp, 71U, 71U), k);
+  }
+}
+
+}  // namespace
