@@ -31,12 +31,13 @@ void operating_sweep(int k, Ostrel_Inputs &u) {
   u.RotorSpeed = 2.5 + 3.1 * t / 60.0 + 0.3 * std::sin(2.0 * kPi * t / 4.0);
 }
 
-// Rotor far above its reference: pitch climbs to the 70-degree bound and stays
-// there; torque sits on the ceiling. A re-initialization at 35 s, then the
-// rotor slows into region 2 and the pitch comes back down.
+// Rotor far above its reference (40 rpm): every increment hits its limit,
+// the pitch climbs to the 70-degree bound and stays there; the torque sits on
+// the ceiling. A re-initialization at 35 s, then the rotor slows into region 2
+// and the pitch comes back down.
 void overspeed(int k, Ostrel_Inputs &u) {
   if (k < 3500) {
-    u.RotorSpeed = 9.0 + 0.5 * std::sin(k * 0.02);
+    u.RotorSpeed = 40.0 + 0.5 * std::sin(k * 0.02);
     u.WindSpeed = 8.0;
   } else {
     u.RotorSpeed = 4.0 + 0.2 * std::sin(k * 0.013);
@@ -61,7 +62,7 @@ const std::vector<Scenario> &scenarios() {
   static const std::vector<Scenario> all = {
       {"operating_sweep", "wind 3 to 24 m/s, rotor 2.5 to 5.6 rpm: all regions, strong wind, hold rule", 6000,
        operating_sweep, {}},
-      {"overspeed", "rotor at 9 rpm: pitch at the 70-degree bound, torque at the ceiling, re-initialization", 5000,
+      {"overspeed", "rotor at 40 rpm: pitch at the 70-degree bound, torque at the ceiling, re-initialization", 5000,
        overspeed, {3500}},
       {"faults", "infinite and NaN measurements and the re-initializations that repair what they can", 4000, faults,
        {1000, 2000, 2600, 3600}},
