@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "law/conditioning.hpp"
 #include "support/bits.hpp"
@@ -41,10 +42,10 @@ TEST(WindLowPass, RisesWithAFiveSecondTimeConstant) {
 TEST(WindLowPass, NonFiniteWindStaysInTheState) {
   Filters f;
   f.dw.WindFilter_state = 10.0;
-  f.run(0.0, INFINITY);
+  f.run(0.0, std::numeric_limits<double>::infinity());
   const auto c = f.run(0.0, 10.0);
-  EXPECT_BITS(c.filteredWindSpeed, INFINITY);
-  f.run(0.0, NAN);
+  EXPECT_BITS(c.filteredWindSpeed, std::numeric_limits<double>::infinity());
+  f.run(0.0, std::numeric_limits<double>::quiet_NaN());
   EXPECT_TRUE(std::isnan(f.run(0.0, 10.0).filteredWindSpeed));
 }
 

@@ -3,6 +3,7 @@
 // Each scenario drives a fresh controller from deterministic inputs and
 // records the outputs and states after every action.
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -51,11 +52,11 @@ void overspeed(int k, Ostrel_Inputs &u) {
 void faults(int k, Ostrel_Inputs &u) {
   u.RotorSpeed = 4.5 + 0.4 * std::sin(k * 0.011);
   u.WindSpeed = 9.0 + 1.5 * std::sin(k * 0.004);
-  if (k == 500) u.WindSpeed = INFINITY;
-  if (k == 1500) u.WindSpeed = NAN;
-  if (k == 2200) u.WindSpeed = -INFINITY;
-  if (k == 2800) u.RotorSpeed = -INFINITY;
-  if (k == 3200) u.RotorSpeed = NAN;
+  if (k == 500) u.WindSpeed = std::numeric_limits<double>::infinity();
+  if (k == 1500) u.WindSpeed = std::numeric_limits<double>::quiet_NaN();
+  if (k == 2200) u.WindSpeed = -std::numeric_limits<double>::infinity();
+  if (k == 2800) u.RotorSpeed = -std::numeric_limits<double>::infinity();
+  if (k == 3200) u.RotorSpeed = std::numeric_limits<double>::quiet_NaN();
 }
 
 const std::vector<Scenario> &scenarios() {
