@@ -1,0 +1,49 @@
+// The closed loop: once per 0.01 s the controller reads the measured rotor
+// speed and hub wind, and the plant integrates one step under its commands.
+#pragma once
+
+#include <functional>
+
+#include "turbine.hpp"
+#include "wind_series.hpp"
+
+namespace ostrel::sim {
+
+struct SimulationSettings {
+  double duration;              // s
+  double initialRotorSpeedRpm;
+  double initialPitchDeg;
+  double speedSensorLag = 0.0;  // s, first-order lag of the measured rotor speed
+  double windSensorLag = 0.0;   // s, first-order lag of the measured hub wind
+};
+
+constexpr double controlPeriod = 0.01;  // s, the controller's period
+
+// Everything at one instant: the plant state at the start of a step and the
+// commands the controller gives for it.
+struct Sample {
+  double time;               // s
+  double wind;               // m/s
+  double rotorSpeedRpm;
+  double pitchCmdDeg;
+  double pitchDeg;           // actual
+  double torqueCmd;          // N m
+  double aeroPower;          // W
+  double electricalPower;    // W
+  double tipSpeedRatio;
+  double powerCoefficient;
+  int region;
+  double torqueSetpointRpm;  // the torque loop's speed set point in this region
+  double pitchReferenceRpm;  // the pitch loop's speed reference
+};
+
+// The default rotor speed at the start: the optimal tip-speed ratio at the
+// first wind, within the controller's speed range.
+double default_initial_rotor_speed(const Turbine &turbine, double wind);
+
+std::size_t step_count(double duration);
+
+void simulate(const Turbine &turbine, const WindSeries &wind, const SimulationSettings &settings,
+              const std::function<void(const Sample &)> &sink);
+
+}  // namespace ostrel::sim
