@@ -1,0 +1,72 @@
+// Measurement sequences that drive the controller in the benchmarks and in the
+// callgrind driver: steady operation, a recorded trajectory, and the worst case
+// in which every search of a step starts far from its answer.
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/golden_file.hpp"
+
+namespace bench_inputs {
+
+struct Measurement {
+  double rotorSpeed;  // rpm
+  double windSpeed;   // m/s
+};
+
+// Steps that bring the wind low-pass (5 s time constant) to its fixed point and
+// the pitch integrator onto its bound before anything is measured.
+constexpr int kWarmUpSteps = 100000;
+
+// Constant measurements: once the filters have settled every lookup finds its
+// answer at the first probe.
+//   below rated: region 2, TorqueHigh interior, MinPitch interior, SpeedRef clipped
+//   above rated: region 3, TorqueHigh interior, SpeedRef interior, MinPitch clipped
+inline Measurement steady_below_rated() { return {4.47, 7.45}; }
+inline Measurement steady_above_rated() { return {4.9, 18.25}; }
+
+// Four steps that make every search halve: each step moves the filtered wind
+// speed to the far end of the SpeedRef or the MinPitch table and the rotor speed
+// to the far end of the TorqueLow or the TorqueHigh table, from where the
+// previous visit to that table left its cell.
+//
+//   step  filtered wind  rotor   long searches
+//   0     24.95          2.80    SpeedRef 0 -> 147, TorqueLow 24 -> 0
+//   1     10.25          4.38    SpeedRef 147 -> 0, TorqueLow 0 -> 24
+//   2      3.05          5.37    MinPitch 70 -> 0,  TorqueHigh 0 -> 18
+//   3     10.05          4.40    MinPitch 0 -> 70,  TorqueHigh 18 -> 0
+//
+// The filtered wind speed is q times the low-pass state s, s' = p s + w. The
+// wind input w_k = T_k / q - p T_{k-1} / q makes s_k = T_k / q the periodic orbit
+// of the filter, so after a warm-up the filtered wind speed visits each T_k.
+inline std::vector<Measurement> worst_case_cycle() {
+  const double p = 0.9980019986673331;    // low-pass pole
+  const double q = 0.001998001332666921;  // low-pass output gain
+  const double filteredWind[4] = {24.95, 10.25, 3.05, 10.05};
+  const double rotor[4] = {2.80, 4.38, 5.37, 4.40};
+  std::vector<Measurement> cycle;
+  for (int k = 0; k < 4; ++k) {
+    const double previous = filteredWind[(k + 3) % 4];
+    cycle.push_back({rotor[k], filteredWind[k] / q - p * (previous / q)});
+  }
+  return cycle;
+}
+
+// The measurements of every step of a recorded trajectory (golden file format).
+inline std::vector<Measurement> recorded_trajectory(const std::string &path) {
+  std::vector<Measurement> steps;
+  for (const golden::Row &row : golden::read_file(path)) {
+    if (row.action == "step") {
+      steps.push_back({row.values[0], row.values[1]});
+    }
+  }
+  if (steps.empty()) {
+    throw std::runtime_error(path + ": no step rows");
+  }
+  return steps;
+}
+
+}  // namespace bench_inputs
