@@ -13,6 +13,7 @@ constexpr double c4 = 5.0;
 constexpr double c5 = 21.0;
 constexpr double c6 = 0.0068;
 constexpr double largestLambdaFactor = 2.5;
+constexpr double taperLambda = 1.0;
 
 // Golden-section search for the peak of the approximation over lambda at b = 0
 // (it is unimodal there).
@@ -45,6 +46,7 @@ CpSurface make_cp_surface(double lambdaOpt, double cpMax, double pitchOptDeg) {
 
 double power_coefficient(const CpSurface &s, double lambda, double pitchDeg) {
   if (!(lambda > 0.0)) return 0.0;  // rotor at rest or turning backwards: not modelled
+  if (lambda < taperLambda) return power_coefficient(s, taperLambda, pitchDeg) * (lambda / taperLambda);
   const double modelLambda = std::min(lambda, largestLambdaFactor * s.lambdaOpt) * (s.rawLambdaOpt / s.lambdaOpt);
   const double modelPitch = std::max(pitchDeg - s.pitchOptDeg, 0.0);
   return (s.cpMax / s.rawCpMax) * raw_power_coefficient(modelLambda, modelPitch);

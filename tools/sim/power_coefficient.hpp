@@ -10,7 +10,10 @@
 // with betaOpt = -1 degree (the controller's fine pitch). The approximation
 // is singular at b = -1 and meaningless below 0, so the shifted pitch is
 // clamped at 0; its exponent turns positive for very large tip-speed ratios,
-// so the model tip-speed ratio is clamped at 2.5 times the optimum.
+// so the model tip-speed ratio is clamped at 2.5 times the optimum. At high
+// pitch it keeps a finite Cp as lambda goes to 0, an infinite torque at
+// standstill, so below lambda = 1 Cp falls linearly to 0 at lambda = 0 (a
+// finite starting torque).
 #pragma once
 
 namespace ostrel::sim {
