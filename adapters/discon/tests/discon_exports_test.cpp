@@ -1,0 +1,49 @@
+// The adapter library's export table: DISCON and nothing else. Hosts look
+// for the single-pointer CONTROLLER entry first and must not find it; the
+// core's routines and records linked inside must stay inside.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "discon_library.hpp"
+
+namespace {
+
+TEST(DisconExports, FindsDisconAndNoOtherEntryPoint) {
+  discon_test::DisconLibrary lib;
+  EXPECT_NE(lib.library().find("DISCON"), nullptr);
+  for (const char *name : {"CONTROLLER", "discon", "DISCON_", "Ostrel_initialize", "Ostrel_step", "Ostrel_U",
+                           "Ostrel_DW", "Ostrel_ConstP", "look1_pbinlcpw", "look_SplNBinCSd", "rt_Spline2Derivd",
+                           "plook_bincp", "binsearch_u32d_prevIdx"}) {
+    EXPECT_EQ(lib.library().find(name), nullptr) << name << " is exported";
+  }
+}
+
+#if !defined(_WIN32)
+std::set<std::string> defined_dynamic_symbols(const std::string &path) {
+  const std::string command = "nm -D --defined-only --format=posix '" + path + "'";
+  std::FILE *pipe = popen(command.c_str(), "r");
+  EXPECT_NE(pipe, nullptr) << command;
+  std::set<std::string> names;
+  char line[512];
+  while (pipe != nullptr && std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::istringstream fields(line);
+    std::string name;
+    fields >> name;
+    names.insert(name);
+  }
+  if (pipe != nullptr) {
+    EXPECT_EQ(pclose(pipe), 0) << command;
+  }
+  return names;
+}
+
+TEST(DisconExports, DynamicSymbolTableHoldsExactlyDiscon) {
+  EXPECT_EQ(defined_dynamic_symbols(discon_test::adapter_library_path()), std::set<std::string>{"DISCON"});
+}
+#endif
+
+}  // namespace
