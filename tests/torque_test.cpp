@@ -15,7 +15,6 @@ namespace {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kTmax = 26612337.24961449;
 const double kInitialTorque = 13306168.624807244;
-const Ostrel_Parameters &P = Ostrel_ConstP;
 
 // The torque curves at a rotor speed, from a prepared controller of their own.
 double curve(SplineWork Ostrel_States::*work, double rotorSpeed) {

@@ -69,9 +69,4 @@ void prepare_splines(Ostrel_States &dw) {
            dw.TorqueHigh_secondDerivs});
 }
 
-bool splines_prepared(const Ostrel_States &dw) {
-  return dw.MinPitch_splineWork.TableRec != nullptr && dw.TorqueLow_splineWork.TableRec != nullptr &&
-         dw.TorqueHigh_splineWork.TableRec != nullptr;
-}
-
 }  // namespace ostrel

@@ -11,6 +11,9 @@ namespace ostrel {
 void prepare_splines(Ostrel_States &dw);
 
 // True once prepare_splines has filled the records.
-bool splines_prepared(const Ostrel_States &dw);
+inline bool splines_prepared(const Ostrel_States &dw) {
+  return dw.MinPitch_splineWork.TableRec != nullptr && dw.TorqueLow_splineWork.TableRec != nullptr &&
+         dw.TorqueHigh_splineWork.TableRec != nullptr;
+}
 
 }  // namespace ostrel

@@ -1,65 +1,19 @@
-// Breakpoint search and the two clipping prelookups.
-//
-// A breakpoint vector bp[0..last] is strictly increasing. The search starts
-// from the interval the caller's previous-index cell names, so an input that
-// stays in its interval is placed by the first probe; the result never depends
-// on where the search starts. All index arithmetic is u32 and wraps.
+// The exported breakpoint search and prelookups.
 #include "Ostrel.h"
+#include "lookup/search.hpp"
 
 extern "C" {
 
-// Interval i with bp[i] <= x < bp[i + 1]. Callers guarantee bp[0] <= x < bp[last]
-// and start <= last; the prelookups call it only strictly inside the vector.
 uint32_t binsearch_u32d_prevIdx(double x, const double *bp, uint32_t start, uint32_t last) {
-  uint32_t idx = start;
-  uint32_t left = 0U;
-  uint32_t right = last;
-  for (;;) {
-    if (bp[idx] > x) {
-      right = idx - 1U;
-      idx = static_cast<uint32_t>(left + right) >> 1U;
-    } else if (bp[idx + 1U] > x) {
-      return idx;
-    } else {
-      left = idx + 1U;
-      idx = static_cast<uint32_t>(left + right) >> 1U;
-    }
-  }
+  return ostrel::lookup::search_interval(x, bp, start, last);
 }
 
-// Interval and fraction of x, clipped: at or below bp[0] the first interval at
-// fraction 0.0; at or above bp[last], and NaN, the last interval at fraction 1.0.
 uint32_t plook_bincp(double x, const double *bp, uint32_t last, double *fraction, uint32_t *prevIndex) {
-  uint32_t i;
-  double f;
-  if (bp[0] >= x) {
-    i = 0U;
-    f = 0.0;
-  } else if (bp[last] > x) {
-    i = binsearch_u32d_prevIdx(x, bp, *prevIndex, last);
-    f = (x - bp[i]) / (bp[i + 1U] - bp[i]);
-  } else {
-    i = last - 1U;
-    f = 1.0;
-  }
-  *fraction = f;
-  *prevIndex = i;
-  return i;
+  return ostrel::lookup::prelookup_fraction(x, bp, last, fraction, prevIndex);
 }
 
-// Index of x, clipped: 0 at or below bp[0]; the last index itself at or above
-// bp[last], and for NaN.
 uint32_t plook_u32d_binckpa(double x, const double *bp, uint32_t last, uint32_t *prevIndex) {
-  uint32_t i;
-  if (bp[0] >= x) {
-    i = 0U;
-  } else if (bp[last] > x) {
-    i = binsearch_u32d_prevIdx(x, bp, *prevIndex, last);
-  } else {
-    i = last;
-  }
-  *prevIndex = i;
-  return i;
+  return ostrel::lookup::prelookup_index(x, bp, last, prevIndex);
 }
 
 }  // extern "C"

@@ -5,11 +5,14 @@
 // second derivative at both ends) by a forward sweep and a back substitution.
 // intrp_NSpld collapses one dimension per pass, from the index and fraction
 // cells that look_SplNBinCSd fills with plook_bincp.
+#include "lookup/spline.hpp"
+
 #include "Ostrel.h"
 
 namespace {
 
-constexpr double kOneSixth = 0.16666666666666666;  // nearest binary64; always a multiplier
+using ostrel::lookup::interpolate_cubic;
+using ostrel::lookup::kOneSixth;
 
 // Upper extrapolation (method 2, p > 1): a straight line in p beyond the right
 // end of the interval, with the curvature at its left breakpoint.
@@ -23,14 +26,6 @@ double extrapolate_upper(const double *v, const double *y2, uint32_t il, uint32_
 double extrapolate_lower(const double *v, const double *y2, uint32_t il, uint32_t iu, double h, double p) {
   const double t = (v[iu] - v[il]) - (((y2[iu] * h) * h) * kOneSixth);
   return (t * p) + v[il];
-}
-
-// The cubic between breakpoints il and iu at fraction p, with a = p^3 - p and
-// b = q^3 - q precomputed per dimension.
-double interpolate_cubic(const double *v, const double *y2, uint32_t il, uint32_t iu, double h, double p,
-                         double a, double b) {
-  const double curvature = ((((y2[iu] * a) + (y2[il] * b)) * h) * h) * kOneSixth;
-  return curvature + (v[il] + ((v[iu] - v[il]) * p));
 }
 
 }  // namespace
@@ -70,8 +65,8 @@ double look_SplNBinCSd(uint32_t dimCount, const double *inputs, const SplineWork
   TableWork *const t = work->TableRec;
   for (uint32_t k = 0U; k < dimCount; ++k) {
     // the index cell is also where this dimension's next search starts
-    t->IndexCells[k] = plook_bincp(inputs[k], t->BpVectors[k], t->LastIndices[k], &t->FractionCells[k],
-                                   &t->IndexCells[k]);
+    t->IndexCells[k] = ostrel::lookup::prelookup_fraction(inputs[k], t->BpVectors[k], t->LastIndices[k],
+                                                          &t->FractionCells[k], &t->IndexCells[k]);
   }
   return intrp_NSpld(dimCount, work, 1U);
 }
