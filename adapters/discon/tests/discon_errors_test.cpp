@@ -121,6 +121,17 @@ TEST(DisconParameterErrorsUnreadable, FolderInsteadOfFile) {
   t.run_to(5);
 }
 
+#if !defined(_WIN32)
+// A debug file that opens but takes no byte (a full disk).
+TEST(DisconParameterErrorsUnreadable, DebugFileOnAFullDisk) {
+  ScratchFolder folder;
+  const std::string parameters = folder.write("ostrel.in", "/dev/full DebugFile\n");
+  Turbine t;
+  expect_fatal(t.start(parameters), {"cannot write the debug file '/dev/full'"}, "full disk");
+  t.run_to(5);
+}
+#endif
+
 // --- errors in a running simulation -------------------------------------------
 
 struct RunCase {
