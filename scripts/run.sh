@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# The main job: builds the controller library and runs the example host on it.
+# The main job: builds everything, then runs the closed-loop simulator's
+# default scenario (a wind sweep from below cut-in to 25 m/s and a turbulent
+# segment), writing out/ostrel-sim.csv, out/summary.txt and out/ostrel-sim.png
+# and printing the summary. Extra arguments go to ostrel-sim (see --help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build/main -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/main -j "$(nproc)" >/dev/null
-build/main/examples/minimal_host build/main/src/libOstrel_win64.so "$@"
+build/main/tools/sim/ostrel-sim --out out "$@"
