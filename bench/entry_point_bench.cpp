@@ -39,7 +39,8 @@ void BM_StepSteady(benchmark::State &state, Measurement m) {
 BENCHMARK_CAPTURE(BM_StepSteady, below_rated, bench_inputs::steady_below_rated());
 BENCHMARK_CAPTURE(BM_StepSteady, above_rated, bench_inputs::steady_above_rated());
 
-// A recorded trajectory replayed from its first step, without warm-up.
+// A closed-loop trajectory recorded with the simulator (bench/data), replayed
+// from its first step without warm-up.
 void BM_StepChanging(benchmark::State &state) {
   static const std::vector<Measurement> trajectory = bench_inputs::recorded_trajectory(OSTREL_TRAJECTORY_FILE);
   step_through(state, trajectory, 0);

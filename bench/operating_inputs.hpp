@@ -4,11 +4,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "support/golden_file.hpp"
 
 namespace bench_inputs {
 
@@ -55,16 +56,36 @@ inline std::vector<Measurement> worst_case_cycle() {
   return cycle;
 }
 
-// The measurements of every step of a recorded trajectory (golden file format).
+// The measurements of a recorded trajectory: a CSV with the header
+// rotor_speed_rpm,wind_mps, one row per step, '#' lines are comments.
 inline std::vector<Measurement> recorded_trajectory(const std::string &path) {
+  std::ifstream in(path);
+  if (!in) {
+    throw std::runtime_error("cannot open trajectory file " + path);
+  }
   std::vector<Measurement> steps;
-  for (const golden::Row &row : golden::read_file(path)) {
-    if (row.action == "step") {
-      steps.push_back({row.values[0], row.values[1]});
+  std::string line;
+  bool sawHeader = false;
+  for (std::size_t lineNo = 1; std::getline(in, line); ++lineNo) {
+    if (line.empty() || line[0] == '#') {
+      continue;
     }
+    if (!sawHeader) {
+      if (line != "rotor_speed_rpm,wind_mps") {
+        throw std::runtime_error(path + ":" + std::to_string(lineNo) + ": expected the header rotor_speed_rpm,wind_mps");
+      }
+      sawHeader = true;
+      continue;
+    }
+    Measurement m{};
+    char extra = 0;
+    if (std::sscanf(line.c_str(), "%lf,%lf%c", &m.rotorSpeed, &m.windSpeed, &extra) != 2) {
+      throw std::runtime_error(path + ":" + std::to_string(lineNo) + ": expected two numbers, found '" + line + "'");
+    }
+    steps.push_back(m);
   }
   if (steps.empty()) {
-    throw std::runtime_error(path + ": no step rows");
+    throw std::runtime_error(path + ": no steps");
   }
   return steps;
 }
