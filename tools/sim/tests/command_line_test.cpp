@@ -3,6 +3,7 @@
 // the output byte for byte, and the plot step says what it needs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -121,6 +122,20 @@ TEST(CommandLine, WritesCsvAndSummaryAndPrintsTheSummary) {
   EXPECT_EQ(csv.rfind("time_s,wind_mps,rotor_speed_rpm,pitch_cmd_deg,pitch_deg,torque_cmd_Nm,", 0), 0u);
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3001);  // header and 3000 steps
   EXPECT_FALSE(fs::exists(dir + "/ostrel-sim.csv.partial"));
+}
+
+TEST(CommandLine, WriteEveryThinsTheCsvButNotTheSummary) {
+  const std::string full = out_dir("every-1");
+  const std::string thin = out_dir("every-10");
+  ASSERT_EQ(run({"--wind-constant", "9", "--duration", "30", "--out", full, "--no-plot", "-q"}).status, 0);
+  ASSERT_EQ(run({"--wind-constant", "9", "--duration", "30", "--out", thin, "--no-plot", "-q", "--write-every", "10"})
+                .status,
+            0);
+  const std::string csv = contents(thin + "/ostrel-sim.csv");
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 301);  // header and every tenth of 3000 steps
+  EXPECT_NE(csv.find("\n0.10,"), std::string::npos);
+  EXPECT_EQ(csv.find("\n0.01,"), std::string::npos);
+  EXPECT_EQ(contents(full + "/summary.txt"), contents(thin + "/summary.txt"));
 }
 
 TEST(CommandLine, PlotWithoutMatplotlibSaysWhatToInstall) {
