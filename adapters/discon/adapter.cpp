@@ -1,7 +1,7 @@
 #include "adapter.hpp"
 
 #include <cmath>
-#include <cstring>
+#include <utility>
 
 #include "call_timing.hpp"
 #include "conversions.hpp"
@@ -29,14 +29,21 @@ std::string host_string(const char *text) {
   return s;
 }
 
-// The status as one of the known values, or 2 (no known status).
-int status_of(float record) {
-  for (const int known : {0, 1, -1, -8, -9}) {
-    if (!(record < static_cast<float>(known)) && !(record > static_cast<float>(known)) && !std::isnan(record)) {
-      return known;
+enum class Status { First, Step, Final, Checkpoint, Restart, Unknown };
+
+// Record 1 holds a whole number; anything else is no status.
+Status status_of(float record) {
+  const struct {
+    float value;
+    Status status;
+  } known[] = {{0.0f, Status::First},       {1.0f, Status::Step},     {-1.0f, Status::Final},
+               {-8.0f, Status::Checkpoint}, {-9.0f, Status::Restart}};
+  for (const auto &k : known) {
+    if (!(record < k.value) && !(record > k.value) && !std::isnan(record)) {
+      return k.status;
     }
   }
-  return 2;
+  return Status::Unknown;
 }
 
 std::string period_error(const float *swap) {
@@ -112,20 +119,21 @@ ostrel::Conditioned preview_conditioning(const ostrel::Controller &c, const Meas
 
 Outcome Adapter::call(float *swap, const char *inFile) {
   switch (status_of(read_record(swap, record::Status))) {
-    case 0:
+    case Status::First:
       return start(swap, host_string(inFile));
-    case 1:
+    case Status::Step:
       return advance(swap);
-    case -1:
+    case Status::Final:
       return finish();
-    case -8:
+    case Status::Checkpoint:
       return save(host_string(inFile));
-    case -9:
+    case Status::Restart:
       return restore(swap, host_string(inFile));
-    default:
-      return fatal("unknown status " + float_text(read_record(swap, record::Status)) +
-                   " in record 1 (the adapter knows 0, 1, -1, -8 and -9)");
+    case Status::Unknown:
+      break;
   }
+  return fatal("unknown status " + float_text(read_record(swap, record::Status)) +
+               " in record 1 (the adapter knows 0, 1, -1, -8 and -9)");
 }
 
 Outcome Adapter::start(float *swap, const std::string &parameterFile) {

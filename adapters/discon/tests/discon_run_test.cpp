@@ -124,6 +124,21 @@ TEST(DisconRunDefaults, NoParameterFileWarnsAndRunsWithDefaults) {
   }
 }
 
+// A Fortran host may pad the name with blanks before the null.
+TEST(DisconRunDefaults, BlankPaddedParameterFileNameIsTrimmed) {
+  ScratchFolder folder;
+  const std::string parameterFile = folder.write("ostrel.in", "50 GearboxRatio\n");
+  DisconLibrary lib;
+  HostEmulator host(lib.discon());
+  ReferenceTurbine reference(50.0);
+  const Measurements first = discon_test::turbine_run(0, 0.0, 50.0);
+  host.set_measurements(first);
+  const CallResult r = host.call(0, parameterFile + "    ");
+  reference.step(first);
+  ASSERT_EQ(r.fail, 0) << r.message;
+  expect_outputs(r, reference.demands(), "first call");
+}
+
 // One copy of the library file per turbine: each copy holds its own controller.
 TEST(DisconRunTurbines, TwoCopiesRunTwoTurbinesApart) {
   DisconLibrary libA;
