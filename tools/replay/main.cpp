@@ -124,6 +124,7 @@ int main(int argc, char **argv) {
   options.library = default_library_path();
 
   CLI::App app(kDescription, "ostrel-replay");
+  app.allow_windows_style_options(false);  // on Windows too, /path/to/file.csv is a file, not an option
   app.add_option("INPUT", options.input, "CSV of measurements, or - for standard input")->required();
   app.add_option("-o,--output", options.output, "output CSV, or - for standard output")->capture_default_str();
   app.add_option("--lib", options.library, "controller library to load")->capture_default_str();
