@@ -14,7 +14,8 @@ const char *const kHeader =
 std::string DebugLog::open(const std::string &path, bool append) {
   close();
   path_ = path;
-  out_.open(path, append ? std::ios::app : std::ios::trunc);
+  // binary: the same LF line ends on Windows as everywhere
+  out_.open(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
   if (!out_) {
     out_.close();
     return "cannot open the debug file '" + path + "' for writing";
