@@ -1,16 +1,15 @@
 #!/usr/bin/env python3
 """Checks the tables of a Windows DLL against what it may contain.
 
-  check_pe_tables.py --objdump OBJDUMP (--def FILE | {--export NAME})
+  check_pe_tables.py --objdump OBJDUMP {--function NAME} {--data NAME}
                      {--read-only NAME} DLL
 
-- Exports: exactly the names of the .def file's EXPORTS (or the --export
-  functions) and the --read-only data, nothing more, nothing less.
+- Exports: exactly the names given, functions and data, nothing more.
 - Imports: system DLLs only (KERNEL32 and the C runtime), so that the DLL can
   be copied alone into a simulation folder.
-- Placement: every function export lies in a code section, every data export
-  in a data section; the --read-only ones in a section without write access,
-  the others in a writable one.
+- Placement: every function lies in a code section, every --data record in a
+  writable data section, every --read-only one in a data section without
+  write access.
 
 Prints what it found; exits 1 and names every fault otherwise.
 """
@@ -20,26 +19,6 @@ import subprocess
 import sys
 
 SYSTEM_DLLS = re.compile(r"^(kernel32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\.dll$", re.IGNORECASE)
-
-
-def read_def(path):
-    """The names of a .def file's EXPORTS section: {name: is_data}."""
-    names = {}
-    in_exports = False
-    with open(path) as f:
-        for line_no, line in enumerate(f, 1):
-            words = line.split(";")[0].split()
-            if not words:
-                continue
-            if words[0] in ("LIBRARY", "NAME", "DESCRIPTION"):
-                continue
-            if words[0] == "EXPORTS":
-                in_exports = True
-                continue
-            if not in_exports:
-                sys.exit(f"{path}:{line_no}: entry outside EXPORTS: {line.strip()}")
-            names[words[0]] = "DATA" in words[1:]
-    return names
 
 
 def objdump(tool, flag, dll):
@@ -115,15 +94,16 @@ def placement_faults(name, rva, base, sections, is_data, read_only):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--objdump", required=True)
-    listed = parser.add_mutually_exclusive_group(required=True)
-    listed.add_argument("--def", dest="def_file", help=".def file whose EXPORTS are the expected exports")
-    listed.add_argument("--export", action="append", help="an expected function export (repeatable)")
-    parser.add_argument("--read-only", action="append", default=[], help="a data export that must be read-only")
+    parser.add_argument("--function", action="append", default=[], help="an exported function (repeatable)")
+    parser.add_argument("--data", action="append", default=[], help="an exported writable record (repeatable)")
+    parser.add_argument("--read-only", action="append", default=[], help="an exported read-only record (repeatable)")
     parser.add_argument("dll")
     args = parser.parse_args()
 
-    expected = read_def(args.def_file) if args.def_file else {name: False for name in args.export}
-    expected.update({name: True for name in args.read_only})
+    # name: (is data, is read-only)
+    expected = {name: (False, False) for name in args.function}
+    expected.update({name: (True, False) for name in args.data})
+    expected.update({name: (True, True) for name in args.read_only})
     base, exports, imports = parse_private_headers(objdump(args.objdump, "-p", args.dll))
     sections = parse_sections(objdump(args.objdump, "-h", args.dll))
 
@@ -131,7 +111,7 @@ def main():
     faults += [f"unexpected export {n}" for n in sorted(set(exports) - set(expected))]
     faults += [f"import of a non-system DLL: {d}" for d in imports if not SYSTEM_DLLS.match(d)]
     for name in sorted(set(expected) & set(exports)):
-        faults += placement_faults(name, exports[name], base, sections, expected[name], name in args.read_only)
+        faults += placement_faults(name, exports[name], base, sections, *expected[name])
 
     if faults:
         for fault in faults:
