@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev                # tests
   libbenchmark-dev valgrind                           # benchmarks
   python3                                             # generator scripts, Python binding
-  libcli11-dev python3-matplotlib                     # ostrel-sim: options; plots (for /usr/bin/python3)
+  libcli11-dev python3-matplotlib                     # options of ostrel-sim and ostrel-replay; plots (for /usr/bin/python3)
 )
 
 missing=()
