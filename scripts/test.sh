@@ -54,6 +54,13 @@ run_fuzzer() {
 }
 run_fuzzer
 
+# Last stage: the Windows DLLs and tools, cross-compiled with MinGW-w64 and
+# checked under Wine (both installed when missing); the Linux reference for
+# the replay comparison is build/gcc-release from above.
+if ! scripts/test-windows.sh; then
+  failed+=(windows)
+fi
+
 if [ ${#failed[@]} -ne 0 ]; then
   echo "Tests failed in: ${failed[*]}" >&2
   exit 1
