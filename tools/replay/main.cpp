@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -71,6 +72,16 @@ std::unique_ptr<std::istream> open_input(const std::string &path) {
   return file;
 }
 
+// Opening the output truncates it: refuse an output that is the input file
+// itself, which would destroy the measurements before they are read.
+void refuse_output_over_input(const std::string &input, const std::string &output) {
+  std::error_code ignored;
+  if (input != "-" && output != "-" && std::filesystem::equivalent(input, output, ignored)) {
+    throw std::runtime_error("the output " + output + " is the input file " + input +
+                             "; writing it would destroy the measurements");
+  }
+}
+
 std::unique_ptr<std::ostream> open_output(const std::string &path) {
   errno = 0;
   auto file = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
@@ -97,6 +108,7 @@ void replay(const Options &options) {
   const ColumnLayout layout(row, reader.source());
 
   const bool toStdout = options.output == "-";
+  refuse_output_over_input(options.input, options.output);
   std::unique_ptr<std::ostream> outputFile = toStdout ? nullptr : open_output(options.output);
   RowWriter writer(toStdout ? std::cout : *outputFile, toStdout ? "standard output" : options.output, options.hex);
   writer.header(layout.passed_through_names());

@@ -343,6 +343,15 @@ class StandardStreams(ReplayCase):
         self.assertNotEqual(result.returncode, 0)
         self.assertTrue(result.stderr.decode("utf-8").startswith("ostrel-replay: cannot open output " + output))
 
+    def test_output_over_the_input_is_refused(self):
+        path = self.write("input.csv", self.INPUT)
+        for output in (path, os.path.join(self.folder.name, ".", "input.csv")):
+            result = run_replay([path, "--lib", LIBRARY, "-o", output])
+            self.assertFailed(result, "the output %s is the input file %s; writing it would destroy the "
+                                      "measurements" % (output, path))
+            with open(path, "rb") as f:
+                self.assertEqual(f.read(), self.INPUT.encode("utf-8"))
+
     def test_crlf_input_gives_lf_output(self):
         crlf = self.replay_file(self.INPUT.replace("\n", "\r\n"))
         self.assertSucceeded(crlf)
