@@ -1,0 +1,28 @@
+// A Windows test host linked with the import library of Ostrel_win64.dll: the
+// loader binds the entry points and the records (declared dllimport by
+// Ostrel.h) when the program starts. Checks the load-time contents and
+// replays one golden trajectory bit for bit.
+//
+//   linked_host GOLDEN_CSV
+#include <cstdio>
+#include <stdexcept>
+
+#include "golden_replay.hpp"
+
+int main(int argc, char **argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: linked_host GOLDEN_CSV\n");
+    return 2;
+  }
+  const windows_host::ControllerView controller = {
+      Ostrel_initialize, Ostrel_step, &Ostrel_U, &Ostrel_Y, &Ostrel_DW, &Ostrel_ConstP, &Ostrel_M_, &Ostrel_M};
+  try {
+    windows_host::check_load_time_contents(controller);
+    const std::size_t rows = windows_host::replay(controller, argv[1]);
+    std::printf("%s: %zu rows bit-identical\n", argv[1], rows);
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "linked_host: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
