@@ -19,9 +19,9 @@ jobs=$(nproc)
 
 echo "=== $build (x86_64-w64-mingw32, tests under Wine)"
 
-# The Linux reference programs the Windows ones must agree with, byte for byte.
+# The Linux ostrel-replay (and library) the Windows one must agree with, byte for byte.
 cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$linux_build" -j "$jobs" >/dev/null
+cmake --build "$linux_build" -j "$jobs" --target ostrel-replay >/dev/null
 
 # Wine without a display and without its messages, in a prefix of its own.
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/ostrel-wine.XXXXXX")
