@@ -6,8 +6,9 @@
 # CTest holds. scripts/test.sh runs it as its last stage.
 #
 #   OSTREL_WINDOWS_BUILD  build folder of the Windows tree (default build/windows)
-#   OSTREL_LINUX_BUILD    Linux build whose tools the Windows ones are compared
-#                         with; built here if it lacks them (default build/gcc-release)
+#   OSTREL_LINUX_BUILD    Linux build whose ostrel-replay the Windows one is
+#                         compared with; configured (Release) if new, and its
+#                         ostrel-replay brought up to date (default build/gcc-release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -20,7 +21,7 @@ jobs=$(nproc)
 echo "=== $build (x86_64-w64-mingw32, tests under Wine)"
 
 # The Linux ostrel-replay (and library) the Windows one must agree with, byte for byte.
-cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+[ -f "$linux_build/CMakeCache.txt" ] || cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$linux_build" -j "$jobs" --target ostrel-replay >/dev/null
 
 # Wine without a display and without its messages, in a prefix of its own.
