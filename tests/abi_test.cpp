@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/bits.hpp"
+#include "support/dynamic_symbols.hpp"
 #include "support/loaded_library.hpp"
 
 namespace {
@@ -20,24 +21,6 @@ const std::set<std::string> kExported = {
     "Ostrel_DW",         "Ostrel_ConstP", "Ostrel_M",          "Ostrel_M_",   "binsearch_u32d_prevIdx",
     "plook_bincp",       "plook_u32d_binckpa", "look1_pbinlcpw", "rt_Spline2Derivd", "look_SplNBinCSd",
     "intrp_NSpld"};
-
-std::set<std::string> defined_dynamic_symbols(const std::string &path) {
-  const std::string command = "nm -D --defined-only --format=posix '" + path + "'";
-  std::FILE *pipe = popen(command.c_str(), "r");
-  EXPECT_NE(pipe, nullptr) << command;
-  std::set<std::string> names;
-  char line[512];
-  while (pipe != nullptr && std::fgets(line, sizeof line, pipe) != nullptr) {
-    std::istringstream fields(line);
-    std::string name;
-    fields >> name;
-    names.insert(name);
-  }
-  if (pipe != nullptr) {
-    EXPECT_EQ(pclose(pipe), 0) << command;
-  }
-  return names;
-}
 
 // The permissions of the mapping that holds an address, from /proc/self/maps.
 std::string mapping_permissions(const void *address) {

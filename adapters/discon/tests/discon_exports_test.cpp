@@ -9,6 +9,9 @@
 #include <string>
 
 #include "discon_library.hpp"
+#if !defined(_WIN32)
+#include "support/dynamic_symbols.hpp"
+#endif
 
 namespace {
 
@@ -23,24 +26,6 @@ TEST(DisconExports, FindsDisconAndNoOtherEntryPoint) {
 }
 
 #if !defined(_WIN32)
-std::set<std::string> defined_dynamic_symbols(const std::string &path) {
-  const std::string command = "nm -D --defined-only --format=posix '" + path + "'";
-  std::FILE *pipe = popen(command.c_str(), "r");
-  EXPECT_NE(pipe, nullptr) << command;
-  std::set<std::string> names;
-  char line[512];
-  while (pipe != nullptr && std::fgets(line, sizeof line, pipe) != nullptr) {
-    std::istringstream fields(line);
-    std::string name;
-    fields >> name;
-    names.insert(name);
-  }
-  if (pipe != nullptr) {
-    EXPECT_EQ(pclose(pipe), 0) << command;
-  }
-  return names;
-}
-
 TEST(DisconExports, DynamicSymbolTableHoldsExactlyDiscon) {
   EXPECT_EQ(defined_dynamic_symbols(discon_test::adapter_library_path()), std::set<std::string>{"DISCON"});
 }
