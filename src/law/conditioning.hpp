@@ -14,6 +14,7 @@
 
 namespace ostrel {
 
+namespace conditioning {
 // What one step's conditioning hands to the loops and to the commit.
 struct Conditioned {
   double notchA;            // a: section A's new intermediate value
@@ -62,5 +63,11 @@ inline void commit_notch(const Conditioned &c, Ostrel_States &dw) {
   dw.NotchB_states[0] = c.notchB;
   dw.NotchB_states[1] = c.notchBEntry;
 }
+
+}  // namespace conditioning
+
+using conditioning::Conditioned;
+using conditioning::condition;
+using conditioning::commit_notch;
 
 }  // namespace ostrel

@@ -15,6 +15,7 @@
 
 namespace ostrel {
 
+namespace pitch_loop {
 constexpr uint32_t kSpeedRefLastIndex = 148U;
 constexpr double kPeriod = 0.01;                       // s
 constexpr double kIntegralGain = -0.09523809523809523;  // -1 / 10.5
@@ -53,5 +54,9 @@ inline double regulate_pitch(double filteredWindSpeed, double filteredRotorSpeed
   }
   return e;
 }
+
+}  // namespace pitch_loop
+
+using pitch_loop::regulate_pitch;
 
 }  // namespace ostrel

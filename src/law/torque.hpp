@@ -24,6 +24,7 @@
 
 namespace ostrel {
 
+namespace torque_loop {
 constexpr uint32_t kRegionLastIndex = 2U;
 constexpr double kStrongWind = 13.0;                  // m/s, filtered
 constexpr double kTorqueMax = 26612337.24961449;      // N m
@@ -139,5 +140,9 @@ inline void regulate_torque(double rotorSpeed, double filteredWindSpeed, Ostrel_
   dw.TorqueRate_state = limit_rate(dw.TorqueOut, dw.TorqueRate_state);
   y.TorqueCmd = dw.TorqueRate_state;
 }
+
+}  // namespace torque_loop
+
+using torque_loop::regulate_torque;
 
 }  // namespace ostrel
