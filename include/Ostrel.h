@@ -30,7 +30,7 @@
 
 #if defined(_WIN32)
 #  if defined(OSTREL_BUILDING_LIBRARY)
-     /* the export list lives in src/Ostrel.def */
+     /* the export list is src/abi/exports.txt (it makes the module definition) */
 #    define OSTREL_API
 #  else
 #    define OSTREL_API __declspec(dllimport)

@@ -1,6 +1,6 @@
-// The library's binary face: exactly the exported names, records at their
-// load-time contents in a freshly loaded copy, the parameter record in
-// read-only memory.
+// The library's binary face: exactly the names of the export list, each of its
+// kind (code, writable record, read-only record), records at their load-time
+// contents in a freshly loaded copy, the parameter record in read-only memory.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,17 +10,43 @@
 #include <sstream>
 #include <string>
 
+#include "ostrel/controller.hpp"
 #include "support/bits.hpp"
 #include "support/dynamic_symbols.hpp"
 #include "support/loaded_library.hpp"
+#include "work_records.hpp"
 
 namespace {
 
-const std::set<std::string> kExported = {
-    "Ostrel_initialize", "Ostrel_step",  "Ostrel_terminate",   "Ostrel_U",    "Ostrel_Y",
-    "Ostrel_DW",         "Ostrel_ConstP", "Ostrel_M",          "Ostrel_M_",   "binsearch_u32d_prevIdx",
-    "plook_bincp",       "plook_u32d_binckpa", "look1_pbinlcpw", "rt_Spline2Derivd", "look_SplNBinCSd",
-    "intrp_NSpld"};
+// The export list (src/abi/exports.txt): kind and name per line.
+struct ExportList {
+  std::set<std::string> all, functions, data, readOnly;
+};
+
+ExportList read_export_list() {
+  ExportList list;
+  std::ifstream in(OSTREL_EXPORT_LIST);
+  EXPECT_TRUE(in) << OSTREL_EXPORT_LIST;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string kind, name;
+    fields >> kind >> name;
+    list.all.insert(name);
+    if (kind == "function") {
+      list.functions.insert(name);
+    } else if (kind == "data") {
+      list.data.insert(name);
+    } else {
+      EXPECT_EQ(kind, "read-only") << line;
+      list.readOnly.insert(name);
+    }
+  }
+  return list;
+}
+
+const ExportList kExports = read_export_list();
 
 // The permissions of the mapping that holds an address, from /proc/self/maps.
 std::string mapping_permissions(const void *address) {
@@ -49,13 +75,27 @@ bool all_zero_bytes(const Record &r) {
 }
 
 TEST(ExportedSymbols, AreExactlyTheControllerInterface) {
-  EXPECT_EQ(defined_dynamic_symbols(OSTREL_LIBRARY_PATH), kExported);
+  EXPECT_EQ(kExports.all.size(), 16U) << "three entry points, six records, seven lookup routines";
+  EXPECT_EQ(kExports.functions.size() + kExports.data.size() + kExports.readOnly.size(), kExports.all.size());
+  EXPECT_EQ(defined_dynamic_symbols(OSTREL_LIBRARY_PATH), kExports.all);
 }
 
-TEST(ExportedSymbols, AreFoundByName) {
+// Code in an executable mapping, writable records in a writable one, the
+// parameter record and the model pointer in one that is neither.
+TEST(ExportedSymbols, AreFoundByNameEachInStorageOfItsKind) {
   LoadedLibrary lib;
-  for (const auto &name : kExported) {
-    EXPECT_NE(lib.symbol(name.c_str()), nullptr) << name;
+  for (const auto &name : kExports.all) {
+    const void *address = lib.symbol(name.c_str());
+    ASSERT_NE(address, nullptr) << name;
+    const std::string perms = mapping_permissions(address);
+    ASSERT_EQ(perms.size(), 4U) << name;
+    if (kExports.functions.count(name) != 0U) {
+      EXPECT_EQ(perms.substr(0, 3), "r-x") << name;
+    } else if (kExports.data.count(name) != 0U) {
+      EXPECT_EQ(perms.substr(0, 3), "rw-") << name;
+    } else {
+      EXPECT_EQ(perms.substr(0, 3), "r--") << name;
+    }
   }
 }
 
@@ -94,7 +134,14 @@ TEST(ReadOnlyStorage, ParameterRecordAndModelPointerAreNotWritable) {
 
 TEST(LoadTime, ParameterRecordOfALoadedCopyHoldsTheTuning) {
   LoadedLibrary lib;
-  EXPECT_EQ(std::memcmp(lib.constP, &Ostrel_ConstP, sizeof(Ostrel_Parameters)), 0);
+  EXPECT_EQ(std::memcmp(lib.constP, &ostrel::Controller::parameters(), sizeof(Ostrel_Parameters)), 0)
+      << "Ostrel_ConstP and the tables of the C++ controller differ";
+}
+
+TEST(EntryPoints, InitializationPointsTheWorkRecordsIntoTheExportedRecords) {
+  LoadedLibrary lib;
+  lib.initialize();
+  expect_work_records_point_into(*lib.dw, *lib.constP);
 }
 
 TEST(EntryPoints, StepBeforeAnyInitializationInitializesFirst) {

@@ -14,8 +14,9 @@ namespace {
 class Filters {
  public:
   ostrel::Conditioned run(double rotorSpeed, double windSpeed) {
-    const ostrel::Conditioned c = ostrel::condition(rotorSpeed, windSpeed, dw);
-    ostrel::commit_notch(c, dw);
+    const ostrel::Conditioned c =
+        ostrel::condition(rotorSpeed, windSpeed, dw.NotchA_states, dw.NotchB_states, dw.WindFilter_state);
+    ostrel::commit_notch(c, dw.NotchA_states, dw.NotchB_states);
     return c;
   }
   Ostrel_States dw{};

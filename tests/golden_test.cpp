@@ -1,13 +1,15 @@
-// Replays the stored golden trajectories on a fresh controller and compares
+// Replays the stored golden trajectories on a fresh C++ controller and on a
+// freshly loaded copy of the exported library, side by side, and compares
 // every output and state bit for bit.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "law/controller.hpp"
+#include "ostrel/controller.hpp"
 #include "support/bits.hpp"
 #include "support/golden_file.hpp"
+#include "support/loaded_library.hpp"
 
 namespace {
 
@@ -15,42 +17,59 @@ const char *const kRegenerate = "scripts/regenerate-golden.sh";
 
 class GoldenTrajectory : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(GoldenTrajectory, ReplaysBitForBit) {
+// The stored row against the records after an action: every value's bits.
+void expect_row(const golden::Row &want, const golden::Row &got, const std::string &where) {
+  for (std::size_t k = 0; k < golden::kValueCount; ++k) {
+    ASSERT_TRUE(testing_bits::same(got.values[k], want.values[k]))
+        << where << ", " << golden::value_names()[k] << ": got " << testing_bits::describe(got.values[k])
+        << ", stored " << testing_bits::describe(want.values[k])
+        << ".\nIf the change of behaviour is intended, regenerate the trajectories with " << kRegenerate
+        << " and review the diff.";
+  }
+}
+
+TEST_P(GoldenTrajectory, ReplaysBitForBitOnTheControllerAndTheExportedLibrary) {
   const std::string path = std::string(OSTREL_GOLDEN_DIR) + "/golden_" + GetParam() + ".csv";
   const auto rows = golden::read_file(path);
   ASSERT_FALSE(rows.empty());
 
   ostrel::Controller c;
+  LoadedLibrary lib;
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const golden::Row &want = rows[r];
+    const std::string where = path + ", row " + std::to_string(r) + " (" + want.action + ")";
     if (want.action == "init") {
       c.initialize();
+      lib.initialize();
     } else {
-      ASSERT_EQ(want.action, "step") << path << " row " << r;
-      c.u.RotorSpeed = want.values[0];
-      c.u.WindSpeed = want.values[1];
-      c.step();
+      ASSERT_EQ(want.action, "step") << where;
+      c.inputs().RotorSpeed = want.values[0];
+      c.inputs().WindSpeed = want.values[1];
+      const ostrel::StepResult result = c.step();
+      lib.u->RotorSpeed = want.values[0];
+      lib.u->WindSpeed = want.values[1];
+      lib.step();
+      ASSERT_TRUE(testing_bits::same(result.commands.pitchDeg, lib.y->PitchCmd)) << where;
+      ASSERT_TRUE(testing_bits::same(result.commands.torqueNm, lib.y->TorqueCmd)) << where;
     }
-    const golden::Row got = golden::snapshot(want.action, c.u, c.y, c.dw);
-    for (std::size_t k = 0; k < golden::kValueCount; ++k) {
-      ASSERT_TRUE(testing_bits::same(got.values[k], want.values[k]))
-          << path << ", row " << r << " (" << want.action << "), " << golden::value_names()[k] << ": got "
-          << testing_bits::describe(got.values[k]) << ", stored " << testing_bits::describe(want.values[k])
-          << ".\nIf the change of behaviour is intended, regenerate the trajectories with " << kRegenerate
-          << " and review the diff.";
-    }
+    expect_row(want, golden::snapshot(want.action, c.inputs(), c.outputs(), c.states()), where + ", controller");
+    expect_row(want, golden::snapshot(want.action, *lib.u, *lib.y, *lib.dw), where + ", exported library");
   }
 }
 
 // An independent, flat transcription of one control period, from the stored
 // state of the previous row: every stored step must follow from its
-// predecessor. The lookups are the exported routines, tested on their own.
-golden::Row reference_step(const golden::Row &before, double rotor, double wind, Ostrel_States &lookups) {
+// predecessor. The lookups are the exported routines, tested on their own,
+// on the prepared records of a loaded copy of the library.
+golden::Row reference_step(const golden::Row &before, double rotor, double wind, LoadedLibrary &lib) {
+  const auto look1_pbinlcpw = reinterpret_cast<decltype(&::look1_pbinlcpw)>(lib.symbol("look1_pbinlcpw"));
+  const auto look_SplNBinCSd = reinterpret_cast<decltype(&::look_SplNBinCSd)>(lib.symbol("look_SplNBinCSd"));
+  Ostrel_States &lookups = *lib.dw;
   enum { kRotor, kWind, kPitch, kTorque, kWindState, kErrorPrev, kOut, kCandidate, kPI, kRate, kA1, kA2, kB1, kB2 };
   const double *s = before.values;
   golden::Row r{"step", {}};
   double *n = r.values;
-  const Ostrel_Parameters &par = Ostrel_ConstP;
+  const Ostrel_Parameters &par = *lib.constP;
   const double tmax = 26612337.24961449;
 
   const double a = ((1.971185180783638 * s[kA1]) + (0.9924755472951293 * rotor)) - (0.98394845400218 * s[kA2]);
@@ -109,11 +128,11 @@ golden::Row reference_step(const golden::Row &before, double rotor, double wind,
 TEST_P(GoldenTrajectory, EveryStoredStepFollowsFromItsPredecessor) {
   const std::string path = std::string(OSTREL_GOLDEN_DIR) + "/golden_" + GetParam() + ".csv";
   const auto rows = golden::read_file(path);
-  ostrel::Controller lookups;  // prepared spline records for the reference
+  LoadedLibrary lookups;  // prepared spline records for the reference
   lookups.initialize();
   for (std::size_t r = 1; r < rows.size(); ++r) {
     if (rows[r].action != "step") continue;
-    const golden::Row want = reference_step(rows[r - 1], rows[r].values[0], rows[r].values[1], lookups.dw);
+    const golden::Row want = reference_step(rows[r - 1], rows[r].values[0], rows[r].values[1], lookups);
     for (std::size_t k = 0; k < golden::kValueCount; ++k) {
       ASSERT_TRUE(testing_bits::same(rows[r].values[k], want.values[k]))
           << path << ", row " << r << ", " << golden::value_names()[k] << ": stored "

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "law/controller.hpp"
+#include "ostrel/controller.hpp"
 #include "support/bits.hpp"
 #include "support/loaded_library.hpp"
 
@@ -24,21 +24,21 @@ bool same_bytes(const Ostrel_States &a, const Ostrel_States &b) { return std::me
 TEST(Initialization, SetsTheFiveStatesAndNothingElse) {
   ostrel::Controller c;
   c.initialize();
-  EXPECT_BITS(c.dw.WindFilter_state, 10.0);
-  EXPECT_BITS(c.dw.TorqueOut, 13306168.624807244);
-  EXPECT_BITS(c.dw.TorqueCandidate, 13306168.624807244);
-  EXPECT_BITS(c.dw.TorquePI_state, -399.1850587442173);
-  EXPECT_BITS(c.dw.TorquePI_state, -2.9999999999999997e-05 * 13306168.624807244);
-  EXPECT_BITS(c.dw.TorqueOut * 2.0, 26612337.24961449) << "half the torque ceiling";
-  EXPECT_BITS(c.dw.TorqueRate_state, 1500000.0);
-  EXPECT_BITS(c.y.PitchCmd, 0.0);
-  EXPECT_BITS(c.y.TorqueCmd, 0.0);
-  for (double v : {c.dw.NotchA_states[0], c.dw.NotchA_states[1], c.dw.NotchB_states[0], c.dw.NotchB_states[1],
-                   c.dw.PitchErrorPrev, c.dw.MinPitch_outA[0], c.dw.TorqueLow_fraction[0]}) {
+  EXPECT_BITS(c.states().WindFilter_state, 10.0);
+  EXPECT_BITS(c.states().TorqueOut, 13306168.624807244);
+  EXPECT_BITS(c.states().TorqueCandidate, 13306168.624807244);
+  EXPECT_BITS(c.states().TorquePI_state, -399.1850587442173);
+  EXPECT_BITS(c.states().TorquePI_state, -2.9999999999999997e-05 * 13306168.624807244);
+  EXPECT_BITS(c.states().TorqueOut * 2.0, 26612337.24961449) << "half the torque ceiling";
+  EXPECT_BITS(c.states().TorqueRate_state, 1500000.0);
+  EXPECT_BITS(c.outputs().PitchCmd, 0.0);
+  EXPECT_BITS(c.outputs().TorqueCmd, 0.0);
+  for (double v : {c.states().NotchA_states[0], c.states().NotchA_states[1], c.states().NotchB_states[0], c.states().NotchB_states[1],
+                   c.states().PitchErrorPrev, c.states().MinPitch_outA[0], c.states().TorqueLow_fraction[0]}) {
     EXPECT_BITS(v, 0.0);
   }
-  for (uint32_t cell : {c.dw.SpeedRef_index, c.dw.RegionLimit_index, c.dw.RegionSetpoint_index, c.dw.MinPitch_index[0],
-                        c.dw.TorqueLow_index[0], c.dw.TorqueHigh_index[0]}) {
+  for (uint32_t cell : {c.states().SpeedRef_index, c.states().RegionLimit_index, c.states().RegionSetpoint_index, c.states().MinPitch_index[0],
+                        c.states().TorqueLow_index[0], c.states().TorqueHigh_index[0]}) {
     EXPECT_EQ(cell, 0U);
   }
 }
@@ -47,60 +47,44 @@ TEST(Initialization, TwiceInARowEqualsOnce) {
   ostrel::Controller c;
   c.initialize();
   Ostrel_States once;
-  std::memcpy(&once, &c.dw, sizeof once);
+  std::memcpy(&once, &c.states(), sizeof once);
   c.initialize();
-  EXPECT_TRUE(same_bytes(c.dw, once));
+  EXPECT_TRUE(same_bytes(c.states(), once));
 }
 
 TEST(Initialization, AgainAfterStepsRestoresOnlyTheFiveStates) {
   ostrel::Controller c;
   c.initialize();
   Ostrel_States afterFirst;
-  std::memcpy(&afterFirst, &c.dw, sizeof afterFirst);
+  std::memcpy(&afterFirst, &c.states(), sizeof afterFirst);
   run(c, 3000);
 
   Ostrel_States before;
-  std::memcpy(&before, &c.dw, sizeof before);
-  const Ostrel_Outputs outputsBefore = c.y;
+  std::memcpy(&before, &c.states(), sizeof before);
+  const Ostrel_Outputs outputsBefore = c.outputs();
   c.initialize();
 
   // the five states return to their initial values
-  EXPECT_BITS(c.dw.WindFilter_state, 10.0);
-  EXPECT_BITS(c.dw.TorqueOut, 13306168.624807244);
-  EXPECT_BITS(c.dw.TorqueCandidate, 13306168.624807244);
-  EXPECT_BITS(c.dw.TorquePI_state, -399.1850587442173);
-  EXPECT_BITS(c.dw.TorqueRate_state, 1500000.0);
+  EXPECT_BITS(c.states().WindFilter_state, 10.0);
+  EXPECT_BITS(c.states().TorqueOut, 13306168.624807244);
+  EXPECT_BITS(c.states().TorqueCandidate, 13306168.624807244);
+  EXPECT_BITS(c.states().TorquePI_state, -399.1850587442173);
+  EXPECT_BITS(c.states().TorqueRate_state, 1500000.0);
   // everything else carries over, byte for byte
   Ostrel_States expected;
   std::memcpy(&expected, &before, sizeof expected);
-  expected.WindFilter_state = c.dw.WindFilter_state;
-  expected.TorqueOut = c.dw.TorqueOut;
-  expected.TorqueCandidate = c.dw.TorqueCandidate;
-  expected.TorquePI_state = c.dw.TorquePI_state;
-  expected.TorqueRate_state = c.dw.TorqueRate_state;
-  EXPECT_TRUE(same_bytes(c.dw, expected));
-  EXPECT_EQ(std::memcmp(&c.y, &outputsBefore, sizeof c.y), 0) << "the pitch integrator carries over";
+  expected.WindFilter_state = c.states().WindFilter_state;
+  expected.TorqueOut = c.states().TorqueOut;
+  expected.TorqueCandidate = c.states().TorqueCandidate;
+  expected.TorquePI_state = c.states().TorquePI_state;
+  expected.TorqueRate_state = c.states().TorqueRate_state;
+  EXPECT_TRUE(same_bytes(c.states(), expected));
+  EXPECT_EQ(std::memcmp(&c.outputs(), &outputsBefore, sizeof c.outputs()), 0) << "the pitch integrator carries over";
   // and the spline preparation is the same as the first time
-  EXPECT_EQ(std::memcmp(c.dw.MinPitch_secondDerivs, afterFirst.MinPitch_secondDerivs, sizeof afterFirst.MinPitch_secondDerivs), 0);
-  EXPECT_EQ(std::memcmp(&c.dw.TorqueLow_bpVectors, &afterFirst.TorqueLow_bpVectors,
+  EXPECT_EQ(std::memcmp(c.states().MinPitch_secondDerivs, afterFirst.MinPitch_secondDerivs, sizeof afterFirst.MinPitch_secondDerivs), 0);
+  EXPECT_EQ(std::memcmp(&c.states().TorqueLow_bpVectors, &afterFirst.TorqueLow_bpVectors,
                         sizeof(Ostrel_States) - offsetof(Ostrel_States, TorqueLow_bpVectors) - 6 * sizeof(uint32_t)),
             0);
-}
-
-TEST(Termination, ChangesNothing) {
-  ostrel::Controller terminated, plain;
-  terminated.initialize();
-  plain.initialize();
-  run(terminated, 500);
-  run(plain, 500);
-  Ostrel_States before;
-  std::memcpy(&before, &terminated.dw, sizeof before);
-  terminated.terminate();
-  EXPECT_TRUE(same_bytes(terminated.dw, before));
-  run(terminated, 500, 500);
-  run(plain, 500, 500);
-  EXPECT_BITS(terminated.y.PitchCmd, plain.y.PitchCmd);
-  EXPECT_BITS(terminated.y.TorqueCmd, plain.y.TorqueCmd);
 }
 
 TEST(Termination, ExportedEntryPointChangesNoRecord) {
@@ -123,23 +107,23 @@ TEST(HostWrites, PitchCommandMovesTheIntegratorTorqueCommandIsOverwritten) {
   plain.initialize();
   run(written, 800);
   run(plain, 800);
-  written.y.TorqueCmd = 123.0;
+  written.outputs().TorqueCmd = 123.0;
   run(written, 1, 800);
   run(plain, 1, 800);
-  EXPECT_BITS(written.y.TorqueCmd, plain.y.TorqueCmd) << "no step reads TorqueCmd";
+  EXPECT_BITS(written.outputs().TorqueCmd, plain.outputs().TorqueCmd) << "no step reads TorqueCmd";
 
   // the rotor sits above its reference here, so the increment is positive and
   // the minimum pitch does not act: the step adds its increment to the written value
   ostrel::Controller a;
   a.initialize();
   for (int k = 0; k < 400; ++k) a.step(6.5, 20.0);
-  a.y.PitchCmd = 40.0;
-  const double errorPrev = a.dw.PitchErrorPrev;
+  a.outputs().PitchCmd = 40.0;
+  const double errorPrev = a.states().PitchErrorPrev;
   a.step(6.5, 20.0);
-  const double e = a.dw.PitchErrorPrev;
+  const double e = a.states().PitchErrorPrev;
   double d = ((0.01 * e) * -0.09523809523809523) - (e - errorPrev);
   d = d > 0.03 ? 0.03 : d;
-  EXPECT_BITS(a.y.PitchCmd, 40.0 + d);
+  EXPECT_BITS(a.outputs().PitchCmd, 40.0 + d);
 }
 
 TEST(Steps, TorqueCommandIsTheRateLimiterStateAfterEveryStep) {
@@ -147,7 +131,7 @@ TEST(Steps, TorqueCommandIsTheRateLimiterStateAfterEveryStep) {
   c.initialize();
   for (int k = 0; k < 6000; ++k) {
     c.step(2.0 + 4.0 * std::sin(k * 0.002), 3.0 + 20.0 * std::fabs(std::sin(k * 0.0007)));
-    ASSERT_BITS(c.y.TorqueCmd, c.dw.TorqueRate_state) << "step " << k;
+    ASSERT_BITS(c.outputs().TorqueCmd, c.states().TorqueRate_state) << "step " << k;
   }
 }
 
@@ -155,7 +139,7 @@ TEST(Steps, UnusedBuffersStayZero) {
   ostrel::Controller c;
   c.initialize();
   run(c, 5000);
-  const Ostrel_States &dw = c.dw;
+  const Ostrel_States &dw = c.states();
   for (double v : {dw.MinPitch_outB[0], dw.MinPitch_nextSecondDerivs[0], dw.MinPitch_sweepWork[71], dw.TorqueLow_outB[0],
                    dw.TorqueLow_nextSecondDerivs[0], dw.TorqueLow_sweepWork[25], dw.TorqueHigh_outB[0],
                    dw.TorqueHigh_nextSecondDerivs[0], dw.TorqueHigh_sweepWork[19]}) {
@@ -186,7 +170,7 @@ TEST(Steps, OutputsDoNotDependOnTheIndexCells) {
     return (lcg >> 8) % (bound + 1U);
   };
   for (int k = 0; k < 6000; ++k) {
-    Ostrel_States &dw = shuffled.dw;
+    Ostrel_States &dw = shuffled.states();
     dw.SpeedRef_index = next(148U);
     dw.RegionLimit_index = next(2U);
     dw.RegionSetpoint_index = next(2U);
@@ -197,8 +181,8 @@ TEST(Steps, OutputsDoNotDependOnTheIndexCells) {
     const double wind = 3.0 + 20.0 * std::fabs(std::sin(k * 0.0007));
     plain.step(rotor, wind);
     shuffled.step(rotor, wind);
-    ASSERT_BITS(shuffled.y.PitchCmd, plain.y.PitchCmd) << "step " << k;
-    ASSERT_BITS(shuffled.y.TorqueCmd, plain.y.TorqueCmd) << "step " << k;
+    ASSERT_BITS(shuffled.outputs().PitchCmd, plain.outputs().PitchCmd) << "step " << k;
+    ASSERT_BITS(shuffled.outputs().TorqueCmd, plain.outputs().TorqueCmd) << "step " << k;
   }
 }
 
@@ -219,8 +203,8 @@ TEST(Steps, ExportedLibraryAndOwnControllerAgree) {
     lib.u->WindSpeed = wind;
     lib.step();
     c.step(rotor, wind);
-    ASSERT_BITS(lib.y->PitchCmd, c.y.PitchCmd) << "step " << k;
-    ASSERT_BITS(lib.y->TorqueCmd, c.y.TorqueCmd) << "step " << k;
+    ASSERT_BITS(lib.y->PitchCmd, c.outputs().PitchCmd) << "step " << k;
+    ASSERT_BITS(lib.y->TorqueCmd, c.outputs().TorqueCmd) << "step " << k;
   }
 }
 

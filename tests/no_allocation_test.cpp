@@ -3,153 +3,23 @@
 // exported library initializes and runs a million steps, and the count must
 // stay zero.
 //
-// Counting: in a plain build this program defines the allocation functions
-// itself, and the dynamic linker binds every caller in the process to them,
-// the loaded library included; they forward to the C library's allocator.
-// Under AddressSanitizer the sanitizer owns those functions, so its allocator
-// hooks count instead. Either way a positive control shows the counters see
-// calls made from another shared object.
-#include <dlfcn.h>
+// support/allocation_window.hpp counts; a positive control shows the counters
+// see calls made from another shared object.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
-#include <new>
 
+#include "support/allocation_window.hpp"
 #include "support/bits.hpp"
 #include "support/loaded_library.hpp"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define OSTREL_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define OSTREL_UNDER_ASAN 1
-#endif
-#endif
-
 namespace {
 
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-std::atomic<long> releases{0};
-
-void count(std::atomic<long> &counter) {
-  if (counting.load(std::memory_order_relaxed)) {
-    counter.fetch_add(1, std::memory_order_relaxed);
-  }
-}
-
-}  // namespace
-
-#if defined(OSTREL_UNDER_ASAN)
-
-// the sanitizer runtime's allocator hooks (declared here: gcc ships no header for them)
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onAllocation)(const volatile void *, size_t),
-                                                         void (*onRelease)(const volatile void *));
-
-namespace {
-void on_allocation(const volatile void *, size_t) { count(allocations); }
-void on_release(const volatile void *) { count(releases); }
-void install_counters() { __sanitizer_install_malloc_and_free_hooks(on_allocation, on_release); }
-}  // namespace
-
-#else  // the allocation functions of this program replace the C library's
-
-extern "C" {
-// the C library's own allocator, under the names it keeps beside the public ones
-void *__libc_malloc(size_t) noexcept;
-void *__libc_calloc(size_t, size_t) noexcept;
-void *__libc_realloc(void *, size_t) noexcept;
-void __libc_free(void *) noexcept;
-
-void *malloc(size_t size) noexcept {
-  count(allocations);
-  return __libc_malloc(size);
-}
-void *calloc(size_t n, size_t size) noexcept {
-  count(allocations);
-  return __libc_calloc(n, size);
-}
-void *realloc(void *p, size_t size) noexcept {
-  count(allocations);
-  return __libc_realloc(p, size);
-}
-void free(void *p) noexcept {
-  if (p != nullptr) {
-    count(releases);
-  }
-  __libc_free(p);
-}
-}  // extern "C"
-
-namespace {
-void *counted_new(size_t size) {
-  count(allocations);
-  void *p = __libc_malloc(size == 0 ? 1 : size);
-  if (p == nullptr) {
-    throw std::bad_alloc();
-  }
-  return p;
-}
-void counted_delete(void *p) {
-  if (p != nullptr) {
-    count(releases);
-  }
-  __libc_free(p);
-}
-void install_counters() {}
-}  // namespace
-
-void *operator new(size_t size) { return counted_new(size); }
-void *operator new[](size_t size) { return counted_new(size); }
-void operator delete(void *p) noexcept { counted_delete(p); }
-void operator delete[](void *p) noexcept { counted_delete(p); }
-void operator delete(void *p, size_t) noexcept { counted_delete(p); }
-void operator delete[](void *p, size_t) noexcept { counted_delete(p); }
-
-#endif
-
-namespace {
-
-// Counts the allocation calls of everything in the process between its
-// construction and stop().
-class AllocationWindow {
- public:
-  AllocationWindow() {
-    install_counters();
-    allocations = 0;
-    releases = 0;
-    counting = true;
-  }
-  ~AllocationWindow() { counting = false; }
-  void stop() { counting = false; }
-  long allocationCalls() const { return allocations; }
-  long releaseCalls() const { return releases; }
-};
-
-// The counters see an allocation made inside another shared object (strdup
-// lives in the C library) and one made through the symbol a loaded library
-// would bind to: without this, a zero count would prove nothing.
 TEST(NoAllocation, CountersSeeCallsFromOtherSharedObjects) {
-  using Malloc = void *(*)(size_t);
-  const auto boundMalloc = reinterpret_cast<Malloc>(dlsym(RTLD_DEFAULT, "malloc"));
-  ASSERT_NE(boundMalloc, nullptr);
-
-  // through a volatile pointer, so the compiler cannot expand strdup inline
-  char *(*volatile duplicate)(const char *) = strdup;
-
-  AllocationWindow window;
-  char *copy = duplicate("rotor");
-  void *block = boundMalloc(16);
-  std::free(copy);
-  std::free(block);
-  window.stop();
-
-  EXPECT_EQ(window.allocationCalls(), 2);
-  EXPECT_EQ(window.releaseCalls(), 2);
+  const CountedCalls calls = count_calls_from_other_shared_objects();
+  EXPECT_EQ(calls.allocations, 2);
+  EXPECT_EQ(calls.releases, 2);
 }
 
 // Measurements that sweep all three regions, both sides of the strong-wind

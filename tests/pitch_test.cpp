@@ -5,11 +5,19 @@
 #include <cmath>
 #include <limits>
 
-#include "law/controller.hpp"
-#include "law/pitch.hpp"
+#include "ostrel/controller.hpp"
+#include "law/pitch_loop.hpp"
 #include "support/bits.hpp"
 
 namespace {
+
+// The pitch loop as the step runs it, on the records of a controller.
+double pitch_step(double filteredWind, double filteredRotor, ostrel::Controller &c, ostrel::StepSignals &signals) {
+  Ostrel_States &dw = c.states();
+  return ostrel::regulate_pitch(ostrel::Controller::parameters(), filteredWind, filteredRotor,
+                                {c.outputs().PitchCmd, dw.PitchErrorPrev, dw.SpeedRef_index, dw.MinPitch_splineWork},
+                                signals);
+}
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kRated = 5.38244527112257;  // the speed reference below 10.2 m/s
@@ -22,12 +30,12 @@ TEST(PitchLoop, FirstStepFromInitializationIsLiftedToTheMinimumPitch) {
   const double filtered = 0.9924755472951293 * (0.9924755472951293 * 5.0);
   const double e = kRated - filtered;  // about 0.46: the increment is limited to -0.03
   EXPECT_NEAR(e, 0.46, 0.01);
-  EXPECT_BITS(c.dw.PitchErrorPrev, e);
+  EXPECT_BITS(c.states().PitchErrorPrev, e);
   // -0.03 after integration, then raised to the minimum pitch at a filtered wind
   // far below 3.0 m/s: exactly 3.0
-  EXPECT_BITS(c.y.PitchCmd, 3.0);
-  EXPECT_EQ(c.dw.MinPitch_index[0], 0U);
-  EXPECT_BITS(c.dw.MinPitch_fraction[0], 0.0);
+  EXPECT_BITS(c.outputs().PitchCmd, 3.0);
+  EXPECT_EQ(c.states().MinPitch_index[0], 0U);
+  EXPECT_BITS(c.states().MinPitch_fraction[0], 0.0);
 }
 
 // With the filtered rotor speed on its reference (e = 0) the increment is
@@ -44,22 +52,23 @@ class PitchIncrement : public ::testing::TestWithParam<IncrementCase> {};
 TEST_P(PitchIncrement, IsLimitedAndBounded) {
   const IncrementCase &t = GetParam();
   ostrel::Controller c;
+  ostrel::StepSignals signals{};
   c.initialize();
-  c.y.PitchCmd = t.start;
-  c.dw.PitchErrorPrev = t.previousError;
-  c.dw.MinPitch_index[0] = 33U;
-  c.dw.MinPitch_fraction[0] = 0.25;
-  c.dw.MinPitch_outA[0] = -9.0;
-  const double e = ostrel::regulate_pitch(5.0, kRated, c.y, c.dw);  // filtered wind 5 m/s: minimum pitch -1.0
+  c.outputs().PitchCmd = t.start;
+  c.states().PitchErrorPrev = t.previousError;
+  c.states().MinPitch_index[0] = 33U;
+  c.states().MinPitch_fraction[0] = 0.25;
+  c.states().MinPitch_outA[0] = -9.0;
+  const double e = pitch_step(5.0, kRated, c, signals);  // filtered wind 5 m/s: minimum pitch -1.0
   EXPECT_BITS(e, 0.0);
-  EXPECT_BITS(c.y.PitchCmd, t.expected);
+  EXPECT_BITS(c.outputs().PitchCmd, t.expected);
   if (t.minPitchEvaluated) {
-    EXPECT_EQ(c.dw.MinPitch_index[0], 20U);
-    EXPECT_BITS(c.dw.MinPitch_outA[0], -1.0);
+    EXPECT_EQ(c.states().MinPitch_index[0], 20U);
+    EXPECT_BITS(c.states().MinPitch_outA[0], -1.0);
   } else {
-    EXPECT_EQ(c.dw.MinPitch_index[0], 33U) << "above 70 degrees the minimum pitch is not looked up";
-    EXPECT_BITS(c.dw.MinPitch_fraction[0], 0.25);
-    EXPECT_BITS(c.dw.MinPitch_outA[0], -9.0);
+    EXPECT_EQ(c.states().MinPitch_index[0], 33U) << "above 70 degrees the minimum pitch is not looked up";
+    EXPECT_BITS(c.states().MinPitch_fraction[0], 0.25);
+    EXPECT_BITS(c.states().MinPitch_outA[0], -9.0);
   }
 }
 
@@ -77,11 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PitchLoop, NaNFilteredWindTakesTheUpperEndOfBothTables) {
   ostrel::Controller c;
+  ostrel::StepSignals signals{};
   c.initialize();
-  c.y.PitchCmd = 0.0;
-  const double e = ostrel::regulate_pitch(kNaN, 4.0, c.y, c.dw);
+  c.outputs().PitchCmd = 0.0;
+  const double e = pitch_step(kNaN, 4.0, c, signals);
   EXPECT_BITS(e, 4.0837397944846 - 4.0);
-  EXPECT_BITS(c.y.PitchCmd, 6.26751677643611);
+  EXPECT_BITS(c.outputs().PitchCmd, 6.26751677643611);
 }
 
 TEST(PitchLoop, OverspeedClimbsAtThreeDegreesPerSecondToSeventy) {
@@ -90,10 +100,10 @@ TEST(PitchLoop, OverspeedClimbsAtThreeDegreesPerSecondToSeventy) {
   int firstAtSeventy = -1;
   for (int k = 1; k <= 4000; ++k) {
     c.step(40.0, 8.0);  // error about -35 rpm: every increment hits the 0.03 limit
-    ASSERT_LE(c.y.PitchCmd, 70.0);
-    if (firstAtSeventy < 0 && testing_bits::same(c.y.PitchCmd, 70.0)) firstAtSeventy = k;
+    ASSERT_LE(c.outputs().PitchCmd, 70.0);
+    if (firstAtSeventy < 0 && testing_bits::same(c.outputs().PitchCmd, 70.0)) firstAtSeventy = k;
     if (firstAtSeventy > 0) {
-      ASSERT_BITS(c.y.PitchCmd, 70.0) << "step " << k;
+      ASSERT_BITS(c.outputs().PitchCmd, 70.0) << "step " << k;
     }
   }
   // from 3 degrees at 0.03 per step at most: not before step 2233
@@ -106,14 +116,14 @@ TEST(PitchLoop, NaNRotorSpeedMakesThePitchCommandNaNForGood) {
   c.initialize();
   for (int k = 0; k < 100; ++k) c.step(5.0, 10.0);
   c.step(kNaN, 10.0);
-  EXPECT_TRUE(std::isnan(c.y.PitchCmd));
-  EXPECT_TRUE(std::isnan(c.dw.PitchErrorPrev));
+  EXPECT_TRUE(std::isnan(c.outputs().PitchCmd));
+  EXPECT_TRUE(std::isnan(c.states().PitchErrorPrev));
   for (int k = 0; k < 100; ++k) c.step(5.0, 10.0);
-  EXPECT_TRUE(std::isnan(c.y.PitchCmd));
+  EXPECT_TRUE(std::isnan(c.outputs().PitchCmd));
   c.initialize();  // resets neither the pitch command nor the notch states
   for (int k = 0; k < 100; ++k) c.step(5.0, 10.0);
-  EXPECT_TRUE(std::isnan(c.y.PitchCmd));
-  EXPECT_FALSE(std::isnan(c.y.TorqueCmd)) << "re-initialization repairs the torque loop";
+  EXPECT_TRUE(std::isnan(c.outputs().PitchCmd));
+  EXPECT_FALSE(std::isnan(c.outputs().TorqueCmd)) << "re-initialization repairs the torque loop";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "Ostrel.h"
 #include "support/bits.hpp"
@@ -99,6 +100,43 @@ TEST(Search, InteriorBreakpointBelongsToTheIntervalItStarts) {
   for (uint32_t k = 1; k < 71; ++k) {
     EXPECT_EQ(binsearch_u32d_prevIdx(bp[k], bp, 0U, 71U), k);
     EXPECT_EQ(binsearch_u32d_prevIdx(bp[k], bp, 71U, 71U), k);
+  }
+}
+
+// After a missed first probe the prelookups halve a power-of-two count of
+// candidates: every vector length (powers of two and their neighbours
+// included), every interval, both ends of it and its middle, every start.
+TEST(Prelookups, EveryLengthEveryIntervalEveryStart) {
+  std::vector<uint32_t> lasts;
+  for (uint32_t last = 1; last <= 40; ++last) {
+    lasts.push_back(last);
+  }
+  for (uint32_t last : {63U, 64U, 65U, 71U, 127U, 128U, 129U, 148U}) {
+    lasts.push_back(last);
+  }
+  for (uint32_t last : lasts) {
+    std::vector<double> bp(last + 1U);
+    for (uint32_t k = 0; k <= last; ++k) {
+      bp[k] = -3.0 + 0.25 * k + 0.01 * k * k;  // strictly increasing, unevenly spaced
+    }
+    for (uint32_t answer = 0; answer < last; ++answer) {
+      const double inside[] = {bp[answer], 0.5 * (bp[answer] + bp[answer + 1U]),
+                               std::nextafter(bp[answer + 1U], -kInf)};
+      for (double x : inside) {
+        for (uint32_t start = 0; start <= last; ++start) {
+          uint32_t indexCell = start;
+          ASSERT_EQ(plook_u32d_binckpa(x, bp.data(), last, &indexCell), answer)
+              << "last " << last << ", x = " << x << ", start " << start;
+          uint32_t fractionCell = start;
+          double fraction = -1.0;
+          ASSERT_EQ(plook_bincp(x, bp.data(), last, &fraction, &fractionCell), answer)
+              << "last " << last << ", x = " << x << ", start " << start;
+          ASSERT_EQ(fractionCell, answer);
+          const double expected = (x - bp[answer]) / (bp[answer + 1U] - bp[answer]);
+          ASSERT_EQ(testing_bits::bits(fraction), testing_bits::bits(expected)) << "last " << last << ", x = " << x;
+        }
+      }
+    }
   }
 }
 

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "Ostrel.h"
-#include "law/controller.hpp"
+#include "ostrel/controller.hpp"
 #include "support/bits.hpp"
 #include "support/spline_table.hpp"
+#include "work_records.hpp"
 
 namespace {
 
@@ -148,7 +149,7 @@ class ModelSplines : public ::testing::TestWithParam<ModelLookup> {
   void SetUp() override { c.initialize(); }
   double lookup(double x) {
     const double in[1] = {x};
-    return look_SplNBinCSd(1U, in, &(c.dw.*GetParam().work));
+    return look_SplNBinCSd(1U, in, &(c.states().*GetParam().work));
   }
   ostrel::Controller c;
 };
@@ -169,7 +170,7 @@ TEST_P(ModelSplines, BothEndsClip) {
 
 TEST_P(ModelSplines, SecondDerivativesStartAndEndWithPositiveZero) {
   const ModelLookup &m = GetParam();
-  const SplineWork &w = c.dw.*m.work;
+  const SplineWork &w = c.states().*m.work;
   EXPECT_BITS(w.SecondDerivs[0], +0.0);
   EXPECT_BITS(w.SecondDerivs[m.last], +0.0);
   EXPECT_BITS(w.SweepWork[m.last], +0.0) << "the sweep never writes its last entry";
@@ -177,7 +178,7 @@ TEST_P(ModelSplines, SecondDerivativesStartAndEndWithPositiveZero) {
 
 TEST_P(ModelSplines, ResultDoesNotDependOnTheStartingCellOrTheDimensionConstant) {
   const ModelLookup &m = GetParam();
-  SplineWork &w = c.dw.*m.work;
+  SplineWork &w = c.states().*m.work;
   const double step = (m.bp[m.last] - m.bp[0]) / 97.0;
   for (double x = m.bp[0] - step; x < m.bp[m.last] + step; x += step) {
     w.TableRec->IndexCells[0] = 0U;
@@ -190,12 +191,12 @@ TEST_P(ModelSplines, ResultDoesNotDependOnTheStartingCellOrTheDimensionConstant)
   const uint32_t otherDimension = 7U;
   w.TableRec->DimConst = &otherDimension;
   EXPECT_BITS(lookup(m.bp[0] + step), [&] {
-    w.TableRec->DimConst = &Ostrel_ConstP.Spline_dimConst;
+    w.TableRec->DimConst = &ostrel::Controller::parameters().Spline_dimConst;
     return lookup(m.bp[0] + step);
   }());
 }
 
-const Ostrel_Parameters &P = Ostrel_ConstP;
+const Ostrel_Parameters &P = ostrel::Controller::parameters();  // the tables a controller's records point at
 INSTANTIATE_TEST_SUITE_P(
     Model, ModelSplines,
     ::testing::Values(ModelLookup{"MinPitch", &Ostrel_States::MinPitch_splineWork, P.MinPitch_bp, P.MinPitch_table, 71U},
@@ -209,47 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SplinePreparation, WorkRecordsPointIntoTheirOwnCellsAndTables) {
   ostrel::Controller c;
   c.initialize();
-  Ostrel_States &dw = c.dw;
-  struct Expected {
-    const char *name;
-    const SplineWork &w;
-    const TableWork *tableWork;
-    const double *const *bpVectors;
-    const double *table, *bp;
-    const uint32_t *lastIndex, *indexCell;
-    const double *fraction, *outA, *outB, *next, *sweep, *secondDerivs;
-  } lookups[] = {
-      {"MinPitch", dw.MinPitch_splineWork, &dw.MinPitch_tableWork, dw.MinPitch_bpVectors, P.MinPitch_table,
-       P.MinPitch_bp, &P.MinPitch_lastIndex, dw.MinPitch_index, dw.MinPitch_fraction, dw.MinPitch_outA,
-       dw.MinPitch_outB, dw.MinPitch_nextSecondDerivs, dw.MinPitch_sweepWork, dw.MinPitch_secondDerivs},
-      {"TorqueLow", dw.TorqueLow_splineWork, &dw.TorqueLow_tableWork, dw.TorqueLow_bpVectors, P.TorqueLow_table,
-       P.TorqueLow_bp, &P.TorqueLow_lastIndex, dw.TorqueLow_index, dw.TorqueLow_fraction, dw.TorqueLow_outA,
-       dw.TorqueLow_outB, dw.TorqueLow_nextSecondDerivs, dw.TorqueLow_sweepWork, dw.TorqueLow_secondDerivs},
-      {"TorqueHigh", dw.TorqueHigh_splineWork, &dw.TorqueHigh_tableWork, dw.TorqueHigh_bpVectors,
-       P.TorqueHigh_table, P.TorqueHigh_bp, &P.TorqueHigh_lastIndex, dw.TorqueHigh_index, dw.TorqueHigh_fraction,
-       dw.TorqueHigh_outA, dw.TorqueHigh_outB, dw.TorqueHigh_nextSecondDerivs, dw.TorqueHigh_sweepWork,
-       dw.TorqueHigh_secondDerivs},
-  };
-  for (const auto &e : lookups) {
-    SCOPED_TRACE(e.name);
-    const TableWork &t = *e.tableWork;
-    EXPECT_EQ(t.DimConst, &P.Spline_dimConst);
-    EXPECT_EQ(t.Table, e.table);
-    EXPECT_EQ(t.BpVectors, e.bpVectors);
-    EXPECT_EQ(t.BpVectors[0], e.bp);
-    EXPECT_EQ(t.IndexCells, e.indexCell);
-    EXPECT_EQ(t.FractionCells, e.fraction);
-    EXPECT_EQ(t.LastIndices, e.lastIndex);
-    EXPECT_EQ(e.w.TableRec, e.tableWork);
-    EXPECT_EQ(e.w.OutA, e.outA);
-    EXPECT_EQ(e.w.OutB, e.outB);
-    EXPECT_EQ(e.w.NextSecondDerivs, e.next);
-    EXPECT_EQ(e.w.SweepWork, e.sweep);
-    EXPECT_EQ(e.w.SecondDerivs, e.secondDerivs);
-    EXPECT_EQ(e.w.ElementCounts, P.Spline_elementCounts);
-    EXPECT_EQ(e.w.ReservedA, nullptr);
-    EXPECT_EQ(e.w.ReservedB, nullptr);
-  }
+  expect_work_records_point_into(c.states(), ostrel::Controller::parameters());
 }
 
 }  // namespace

@@ -6,11 +6,24 @@
 #include <cmath>
 #include <limits>
 
-#include "law/controller.hpp"
-#include "law/torque.hpp"
+#include "ostrel/controller.hpp"
+#include "law/rate_limiter.hpp"
+#include "law/torque_loop.hpp"
 #include "support/bits.hpp"
 
 namespace {
+
+// The torque loop and the rate limiter as the step runs them, on the records
+// of a controller.
+void torque_step(double rotorSpeed, double filteredWind, ostrel::Controller &c, ostrel::StepSignals &signals) {
+  Ostrel_States &dw = c.states();
+  const double target = ostrel::regulate_torque(
+      ostrel::Controller::parameters(), rotorSpeed, filteredWind,
+      {dw.RegionLimit_index, dw.RegionSetpoint_index, dw.TorqueLow_splineWork, dw.TorqueHigh_splineWork,
+       dw.TorqueCandidate, dw.TorqueOut, dw.TorquePI_state},
+      signals);
+  c.outputs().TorqueCmd = ostrel::limit_rate(target, dw.TorqueRate_state);
+}
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kTmax = 26612337.24961449;
@@ -21,7 +34,7 @@ double curve(SplineWork Ostrel_States::*work, double rotorSpeed) {
   ostrel::Controller c;
   c.initialize();
   const double in[1] = {rotorSpeed};
-  return look_SplNBinCSd(1U, in, &(c.dw.*work));
+  return look_SplNBinCSd(1U, in, &(c.states().*work));
 }
 double low_curve(double n) { return curve(&Ostrel_States::TorqueLow_splineWork, n); }
 double high_curve(double n) { return curve(&Ostrel_States::TorqueHigh_splineWork, n); }
@@ -37,23 +50,23 @@ TEST(TorqueLoop, FirstTwoStepsAtFiveRpmSitOnTheHighCurve) {
   const double p = -5000000.0 * e;  // about -1.70e6
   const double candidate = ((-399.1850587442173 + e) * -33333.333333333336) + p;
   EXPECT_NEAR(candidate, 1.16e7, 0.01e7);
-  EXPECT_BITS(c.dw.TorqueCandidate, candidate);
-  EXPECT_BITS(c.dw.TorqueOut, th) << "no hold: the initial output lies on neither limit; saturated to the lower";
-  EXPECT_BITS(c.dw.TorquePI_state, (-2.9999999999999997e-05 * th) - (150.0 * e));
-  EXPECT_BITS(c.y.TorqueCmd, 15000.0 + 1500000.0);
-  EXPECT_BITS(c.dw.TorqueRate_state, c.y.TorqueCmd);
+  EXPECT_BITS(c.states().TorqueCandidate, candidate);
+  EXPECT_BITS(c.states().TorqueOut, th) << "no hold: the initial output lies on neither limit; saturated to the lower";
+  EXPECT_BITS(c.states().TorquePI_state, (-2.9999999999999997e-05 * th) - (150.0 * e));
+  EXPECT_BITS(c.outputs().TorqueCmd, 15000.0 + 1500000.0);
+  EXPECT_BITS(c.states().TorqueRate_state, c.outputs().TorqueCmd);
 
-  const double firstCandidate = c.dw.TorqueCandidate;
-  const double piState = c.dw.TorquePI_state;
+  const double firstCandidate = c.states().TorqueCandidate;
+  const double piState = c.states().TorquePI_state;
   c.step(5.0, 10.0);
   // on the lower limit with P <= 0: the held candidate (1.16e7) is chosen, lies
   // below the limit, and the output stays on the limit
-  EXPECT_BITS(c.dw.TorqueOut, th);
-  EXPECT_BITS(c.dw.TorqueCandidate, ((piState + e) * -33333.333333333336) + p);
-  EXPECT_LT(c.dw.TorqueCandidate, th);
-  EXPECT_NEAR(c.dw.TorqueCandidate, th, 2e5);
+  EXPECT_BITS(c.states().TorqueOut, th);
+  EXPECT_BITS(c.states().TorqueCandidate, ((piState + e) * -33333.333333333336) + p);
+  EXPECT_LT(c.states().TorqueCandidate, th);
+  EXPECT_NEAR(c.states().TorqueCandidate, th, 2e5);
   EXPECT_LT(firstCandidate, th);
-  EXPECT_BITS(c.y.TorqueCmd, 15000.0 + (15000.0 + 1500000.0));
+  EXPECT_BITS(c.outputs().TorqueCmd, 15000.0 + (15000.0 + 1500000.0));
 }
 
 TEST(TorqueLoop, StrongWindPutsBothLimitsOnTheCeiling) {
@@ -71,15 +84,15 @@ TEST(TorqueLoop, StrongWindPutsBothLimitsOnTheCeiling) {
   for (int k = 1; k <= 600; ++k) {
     c.step(5.0, 20.0);
     if (k < 525) {
-      ASSERT_FALSE(testing_bits::same(c.dw.TorqueOut, kTmax)) << "step " << k;
+      ASSERT_FALSE(testing_bits::same(c.states().TorqueOut, kTmax)) << "step " << k;
     } else {
-      ASSERT_BITS(c.dw.TorqueOut, kTmax) << "step " << k;
+      ASSERT_BITS(c.states().TorqueOut, kTmax) << "step " << k;
     }
     if (k == 525) {
-      EXPECT_BITS(c.y.TorqueCmd, 1500000.0 + 525 * 15000.0);
+      EXPECT_BITS(c.outputs().TorqueCmd, 1500000.0 + 525 * 15000.0);
     }
   }
-  EXPECT_BITS(c.y.TorqueCmd, 1500000.0 + 600 * 15000.0) << "still rising by 15000 per step";
+  EXPECT_BITS(c.outputs().TorqueCmd, 1500000.0 + 600 * 15000.0) << "still rising by 15000 per step";
 }
 
 // One torque step from a chosen state: a previous output on neither limit and
@@ -87,13 +100,14 @@ TEST(TorqueLoop, StrongWindPutsBothLimitsOnTheCeiling) {
 // limits, so that the new output shows the upper or the lower limit.
 double saturated_output(double rotorSpeed, double filteredWind, int direction, uint32_t *setpointRegion = nullptr) {
   ostrel::Controller c;
+  ostrel::StepSignals signals{};
   c.initialize();
-  c.dw.TorqueOut = 1.0;
-  c.dw.TorquePI_state = direction > 0 ? -1e6 : 1e6;
-  ostrel::regulate_torque(rotorSpeed, filteredWind, c.y, c.dw);
-  if (setpointRegion != nullptr) *setpointRegion = c.dw.RegionSetpoint_index;
-  EXPECT_EQ(c.dw.RegionLimit_index, c.dw.RegionSetpoint_index);
-  return c.dw.TorqueOut;
+  c.states().TorqueOut = 1.0;
+  c.states().TorquePI_state = direction > 0 ? -1e6 : 1e6;
+  torque_step(rotorSpeed, filteredWind, c, signals);
+  if (setpointRegion != nullptr) *setpointRegion = c.states().RegionSetpoint_index;
+  EXPECT_EQ(c.states().RegionLimit_index, c.states().RegionSetpoint_index);
+  return c.states().TorqueOut;
 }
 
 TEST(TorqueLoop, LimitsByRegionAtAndBesideTheBreakpoints) {
@@ -138,10 +152,11 @@ TEST(TorqueLoop, SpeedErrorUsesTheRegionSetPoint) {
                {4.862540927897101, 5.33938570895359}, {kNaN, 5.33938570895359}};
   for (const auto &t : cases) {
     ostrel::Controller c;
+    ostrel::StepSignals signals{};
     c.initialize();
-    ostrel::regulate_torque(t.rotor, 8.0, c.y, c.dw);
+    torque_step(t.rotor, 8.0, c, signals);
     const double e = t.setpoint - t.rotor;
-    EXPECT_BITS(c.dw.TorqueCandidate, ((-399.1850587442173 + e) * -33333.333333333336) + (-5000000.0 * e))
+    EXPECT_BITS(c.states().TorqueCandidate, ((-399.1850587442173 + e) * -33333.333333333336) + (-5000000.0 * e))
         << t.rotor;
   }
 }
@@ -171,18 +186,19 @@ TEST_P(HoldRule, ReusesThePreviousCandidateOnlyWhenPushingIntoALimit) {
     case Previous::Between: break;
   }
   ostrel::Controller c;
+  ostrel::StepSignals signals{};
   c.initialize();
   const double held = 20000000.0;  // inside both limits: the saturation keeps it
-  c.dw.TorqueCandidate = held;
-  c.dw.TorqueOut = previous;
+  c.states().TorqueCandidate = held;
+  c.states().TorqueOut = previous;
   const double e = 4.38569614684061 - h.rotor;
-  c.dw.TorquePI_state = (21000000.0 - (-5000000.0 * e)) / -33333.333333333336 - e;  // candidate near 2.1e7
-  ostrel::regulate_torque(h.rotor, 8.0, c.y, c.dw);
+  c.states().TorquePI_state = (21000000.0 - (-5000000.0 * e)) / -33333.333333333336 - e;  // candidate near 2.1e7
+  torque_step(h.rotor, 8.0, c, signals);
   if (h.held) {
-    EXPECT_BITS(c.dw.TorqueOut, held) << h.what;
+    EXPECT_BITS(c.states().TorqueOut, held) << h.what;
   } else {
-    EXPECT_BITS(c.dw.TorqueOut, c.dw.TorqueCandidate) << h.what;
-    EXPECT_NEAR(c.dw.TorqueOut, 21000000.0, 1.0) << h.what;
+    EXPECT_BITS(c.states().TorqueOut, c.states().TorqueCandidate) << h.what;
+    EXPECT_NEAR(c.states().TorqueOut, 21000000.0, 1.0) << h.what;
   }
 }
 
@@ -217,14 +233,15 @@ TEST(RateLimiter, MovesAtMostFifteenThousandPerStep) {
   };
   for (const auto &t : cases) {
     ostrel::Controller c;
+    ostrel::StepSignals signals{};
     c.initialize();
-    c.dw.TorqueOut = 1.0;
-    c.dw.TorquePI_state = 1e6;
-    c.dw.TorqueRate_state = t.rateState;
-    ostrel::regulate_torque(1.0, 8.0, c.y, c.dw);
-    ASSERT_BITS(c.dw.TorqueOut, 0.0);
-    EXPECT_BITS(c.dw.TorqueRate_state, t.expected) << t.rateState;
-    EXPECT_BITS(c.y.TorqueCmd, t.expected) << t.rateState;
+    c.states().TorqueOut = 1.0;
+    c.states().TorquePI_state = 1e6;
+    c.states().TorqueRate_state = t.rateState;
+    torque_step(1.0, 8.0, c, signals);
+    ASSERT_BITS(c.states().TorqueOut, 0.0);
+    EXPECT_BITS(c.states().TorqueRate_state, t.expected) << t.rateState;
+    EXPECT_BITS(c.outputs().TorqueCmd, t.expected) << t.rateState;
   }
 }
 
@@ -233,22 +250,22 @@ TEST(TorqueLoop, NaNRotorSpeedPersistsUntilReinitialization) {
   c.initialize();
   for (int k = 0; k < 200; ++k) c.step(4.0, 8.0);
   c.step(kNaN, 8.0);
-  EXPECT_EQ(c.dw.RegionLimit_index, 2U);
-  EXPECT_BITS(c.dw.TorqueLow_outA[0], 16038079.425820347);
-  EXPECT_BITS(c.dw.TorqueHigh_outA[0], 26612337.24961435);
-  for (double v : {c.dw.TorqueCandidate, c.dw.TorqueOut, c.dw.TorquePI_state, c.dw.TorqueRate_state, c.y.TorqueCmd}) {
+  EXPECT_EQ(c.states().RegionLimit_index, 2U);
+  EXPECT_BITS(c.states().TorqueLow_outA[0], 16038079.425820347);
+  EXPECT_BITS(c.states().TorqueHigh_outA[0], 26612337.24961435);
+  for (double v : {c.states().TorqueCandidate, c.states().TorqueOut, c.states().TorquePI_state, c.states().TorqueRate_state, c.outputs().TorqueCmd}) {
     EXPECT_TRUE(std::isnan(v));
   }
   for (int k = 0; k < 50; ++k) c.step(4.0, 8.0);
-  EXPECT_TRUE(std::isnan(c.y.TorqueCmd)) << "no hold can select a finite value while the output is NaN";
-  const uint32_t limitCell = c.dw.RegionLimit_index, setpointCell = c.dw.RegionSetpoint_index;
+  EXPECT_TRUE(std::isnan(c.outputs().TorqueCmd)) << "no hold can select a finite value while the output is NaN";
+  const uint32_t limitCell = c.states().RegionLimit_index, setpointCell = c.states().RegionSetpoint_index;
   c.initialize();
-  EXPECT_EQ(c.dw.RegionLimit_index, limitCell);
-  EXPECT_EQ(c.dw.RegionSetpoint_index, setpointCell);
-  EXPECT_BITS(c.dw.TorqueOut, kInitialTorque);
+  EXPECT_EQ(c.states().RegionLimit_index, limitCell);
+  EXPECT_EQ(c.states().RegionSetpoint_index, setpointCell);
+  EXPECT_BITS(c.states().TorqueOut, kInitialTorque);
   c.step(4.0, 8.0);
-  EXPECT_FALSE(std::isnan(c.y.TorqueCmd));
-  EXPECT_BITS(c.y.TorqueCmd, 1500000.0 + 15000.0);
+  EXPECT_FALSE(std::isnan(c.outputs().TorqueCmd));
+  EXPECT_BITS(c.outputs().TorqueCmd, 1500000.0 + 15000.0);
 }
 
 }  // namespace

@@ -14,8 +14,9 @@ inline double interpolate_linear(double x, const double *bp, const double *table
   double fraction;
   const uint32_t i = prelookup_fraction(x, bp, last, &fraction, prevIndex);
   // ((t[i+1] - t[i]) * fraction) + t[i]: difference, product, then sum
-  const double rise = table[i + 1U] - table[i];
-  return (rise * fraction) + table[i];
+  const double *const lower = table + i;  // the upper value 8 bytes on, no 32-bit i + 1 to widen
+  const double rise = lower[1] - lower[0];
+  return (rise * fraction) + lower[0];
 }
 
 }  // namespace lookup

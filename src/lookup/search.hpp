@@ -1,10 +1,14 @@
-// Breakpoint search and the two clipping prelookups, inline for the control
-// law's own lookups; the exported routines of search.cpp wrap them.
+// Breakpoint search and the two clipping prelookups, inline so that the
+// control law's lookups compile into its step.
 //
-// A breakpoint vector bp[0..last] is strictly increasing. The search starts
-// from the interval the caller's previous-index cell names, so an input that
-// stays in its interval is placed by the first probe; the result never depends
-// on where the search starts. All index arithmetic is u32 and wraps.
+// A breakpoint vector bp[0..last] is strictly increasing. The prelookups
+// first probe the interval the caller's previous-index cell names, so an
+// input that stays in its interval is placed at once, and halve the
+// candidates when it has left; the exported binary search bisects from the
+// start it is given. Either way the result never depends on the start.
+// Indices are u32; the searches' bounds never leave 0 .. last under their
+// callers' guarantee, and they hold them in 64 bits (for a vector of more
+// than 2^31 points a u32 midpoint would wrap).
 #pragma once
 
 #include <cstdint>
@@ -12,43 +16,98 @@
 namespace ostrel {
 namespace lookup {
 
-// Interval i with bp[i] <= x < bp[i + 1]. Callers guarantee bp[0] <= x < bp[last]
-// and start <= last; the prelookups call it only strictly inside the vector.
+// Interval i with bp[i] <= x < bp[i + 1], bisecting from `start` (the
+// exported binary search). Callers guarantee bp[0] <= x < bp[last] and
+// start <= last.
 inline uint32_t search_interval(double x, const double *bp, uint32_t start, uint32_t last) {
-  uint32_t idx = start;
-  uint32_t left = 0U;
-  uint32_t right = last;
+  // Under the callers' guarantee every bound stays in 0 .. last and no u32
+  // operation wraps, so the bounds are held as 64-bit values: the same
+  // midpoints, and a probe address needs no widening.
+  uint64_t idx = start;
+  uint64_t left = 0U;
+  uint64_t right = last;
   for (;;) {
-    if (bp[idx] > x) {
+    // bp[idx] and bp[idx + 1]: under the callers' guarantee idx < last
+    // whenever the second is read, so idx + 1 never wraps
+    const double *const probe = bp + idx;
+    if (probe[0] > x) {
       right = idx - 1U;
-      idx = static_cast<uint32_t>(left + right) >> 1U;
-    } else if (bp[idx + 1U] > x) {
-      return idx;
+    } else if (probe[1] > x) {
+      return static_cast<uint32_t>(idx);
     } else {
       left = idx + 1U;
-      idx = static_cast<uint32_t>(left + right) >> 1U;
     }
+    idx = (left + right) >> 1U;  // the midpoint of what is left
   }
 }
 
-// Interval and fraction of x, clipped: at or below bp[0] the first interval at
-// fraction 0.0; at or above bp[last], and NaN, the last interval at fraction 1.0.
-inline uint32_t prelookup_fraction(double x, const double *bp, uint32_t last, double *fraction, uint32_t *prevIndex) {
-  uint32_t i;
-  double f;
-  if (bp[0] >= x) {
-    i = 0U;
-    f = 0.0;
-  } else if (bp[last] > x) {
-    i = search_interval(x, bp, *prevIndex, last);
-    f = (x - bp[i]) / (bp[i + 1U] - bp[i]);
-  } else {
-    i = last - 1U;
-    f = 1.0;
+// Interval i with bp[i] <= x < bp[i + 1], for the prelookups once the first
+// probe has missed. Callers guarantee bp[0] <= x < bp[last] (so last >= 1,
+// x is no NaN and x >= b is !(b > x)): the interval is then unique, and halving a
+// power-of-two count of candidates finds it without a start, one comparison
+// a halving; on a vector whose length is known when the step is compiled the
+// halvings unroll.
+inline uint32_t bisect_interval(double x, const double *bp, uint32_t last) {
+  // the largest power of two not above last: the candidates bp .. bp + step - 1
+  // or bp + last - step .. bp + last - 1, and base[step] > x in both
+  uint64_t step = uint64_t{1} << (63 - __builtin_clzll(last));
+  const double *base = bp;
+  if (last != step && x >= bp[last - step]) {  // (at last == step, bp[0] <= x is known)
+    base = bp + (last - step);
   }
-  *fraction = f;
-  *prevIndex = i;
-  return i;
+  for (step >>= 1U; step != 0U; step >>= 1U) {
+    if (x >= base[step]) {
+      base += step;  // the upper half holds it; base[2 step] > x still
+    }
+  }
+  return static_cast<uint32_t>(base - bp);
+}
+
+// Where x lies in bp: its interval, its fraction there and the interval's
+// width bp[i + 1] - bp[i] (the fraction's divisor, also what a spline needs).
+struct Location {
+  uint32_t index;
+  double fraction;
+  double width;
+};
+
+// The location of x, clipped: at or below bp[0] the first interval at
+// fraction 0.0; at or above bp[last], and NaN, the last interval at fraction
+// 1.0. The search starts at `start`.
+inline Location locate(double x, const double *bp, uint32_t last, uint32_t start) {
+  Location at;
+  if (bp[0] >= x) {
+    at.index = 0U;
+    at.fraction = 0.0;
+    at.width = bp[1] - bp[0];
+  } else if (bp[last] > x) {
+    // the search's first probe, written out: an input that stays in its
+    // interval is placed without the loop (a start at `last` fails the first
+    // comparison, and its upper breakpoint is not read)
+    const double *interval = bp + start;
+    if (!(interval[0] > x) && interval[1] > x) {
+      at.index = start;
+    } else {
+      at.index = bisect_interval(x, bp, last);
+      interval = bp + at.index;
+    }
+    at.width = interval[1] - interval[0];
+    at.fraction = (x - interval[0]) / at.width;
+  } else {
+    at.index = last - 1U;
+    at.fraction = 1.0;
+    at.width = bp[last] - bp[at.index];
+  }
+  return at;
+}
+
+// Interval and fraction of x, clipped as locate() clips; the cell is the
+// search's start and receives the interval.
+inline uint32_t prelookup_fraction(double x, const double *bp, uint32_t last, double *fraction, uint32_t *prevIndex) {
+  const Location at = locate(x, bp, last, *prevIndex);
+  *fraction = at.fraction;
+  *prevIndex = at.index;
+  return at.index;
 }
 
 // Index of x, clipped: 0 at or below bp[0]; the last index itself at or above
@@ -58,7 +117,10 @@ inline uint32_t prelookup_index(double x, const double *bp, uint32_t last, uint3
   if (bp[0] >= x) {
     i = 0U;
   } else if (bp[last] > x) {
-    i = search_interval(x, bp, *prevIndex, last);
+    const uint32_t start = *prevIndex;
+    const double *const interval = bp + start;  // the first probe, as in locate()
+    // on two intervals one halving is cheaper than the probe
+    i = (last > 2U && !(interval[0] > x) && interval[1] > x) ? start : bisect_interval(x, bp, last);
   } else {
     i = last;
   }

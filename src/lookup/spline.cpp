@@ -1,18 +1,16 @@
 // Natural cubic spline lookup over n dimensions, clipped at the ends of every
 // breakpoint vector.
 //
-// rt_Spline2Derivd solves the tridiagonal system of a natural spline (zero
-// second derivative at both ends) by a forward sweep and a back substitution.
-// intrp_NSpld collapses one dimension per pass, from the index and fraction
-// cells that look_SplNBinCSd fills with plook_bincp.
+// spline_second_derivatives solves the tridiagonal system of a natural spline
+// (zero second derivative at both ends) by a forward sweep and a back
+// substitution. spline_interpolate collapses one dimension per pass, from the
+// index and fraction cells that spline_lookup fills with prelookup_fraction.
 #include "lookup/spline.hpp"
 
-#include "Ostrel.h"
+namespace ostrel {
+namespace lookup {
 
 namespace {
-
-using ostrel::lookup::interpolate_cubic;
-using ostrel::lookup::kOneSixth;
 
 // Upper extrapolation (method 2, p > 1): a straight line in p beyond the right
 // end of the interval, with the curvature at its left breakpoint.
@@ -30,9 +28,8 @@ double extrapolate_lower(const double *v, const double *y2, uint32_t il, uint32_
 
 }  // namespace
 
-extern "C" {
-
-void rt_Spline2Derivd(const double *bp, const double *values, uint32_t count, double *sweep, double *secondDerivs) {
+void spline_second_derivatives(const double *bp, const double *values, uint32_t count, double *sweep,
+                               double *secondDerivs) {
   const double *x = bp;
   const double *y = values;
   double *u = sweep;
@@ -61,21 +58,21 @@ void rt_Spline2Derivd(const double *bp, const double *values, uint32_t count, do
   }
 }
 
-double look_SplNBinCSd(uint32_t dimCount, const double *inputs, const SplineWork *work) {
-  TableWork *const t = work->TableRec;
+double spline_lookup(uint32_t dimCount, const double *inputs, const SplineWork &work) {
+  TableWork *const t = work.TableRec;
   for (uint32_t k = 0U; k < dimCount; ++k) {
     // the index cell is also where this dimension's next search starts
-    t->IndexCells[k] = ostrel::lookup::prelookup_fraction(inputs[k], t->BpVectors[k], t->LastIndices[k],
+    t->IndexCells[k] = prelookup_fraction(inputs[k], t->BpVectors[k], t->LastIndices[k],
                                                           &t->FractionCells[k], &t->IndexCells[k]);
   }
-  return intrp_NSpld(dimCount, work, 1U);
+  return spline_interpolate(dimCount, work, 1U);
 }
 
-double intrp_NSpld(uint32_t dimCount, const SplineWork *work, uint32_t method) {
-  const TableWork *const t = work->TableRec;
+double spline_interpolate(uint32_t dimCount, const SplineWork &work, uint32_t method) {
+  const TableWork *const t = work.TableRec;
   const double *values = t->Table;
-  const double *secondDerivs = work->SecondDerivs;
-  double *out = work->OutA;
+  const double *secondDerivs = work.SecondDerivs;
+  double *out = work.OutA;
   bool nextIsB = false;  // output buffers follow A, A, B, A, B, ...
 
   for (uint32_t k = 0U; k < dimCount; ++k) {
@@ -88,7 +85,7 @@ double intrp_NSpld(uint32_t dimCount, const SplineWork *work, uint32_t method) {
     const double q = 1.0 - p;
     const double a = ((p * p) - 1.0) * p;
     const double b = ((q * q) - 1.0) * q;
-    const uint32_t runs = work->ElementCounts[k];
+    const uint32_t runs = work.ElementCounts[k];
 
     if (p > 1.0 && method == 2U) {
       for (uint32_t j = 0U; j < runs; ++j) {
@@ -107,21 +104,22 @@ double intrp_NSpld(uint32_t dimCount, const SplineWork *work, uint32_t method) {
     // The results just written are the values of the next dimension; their
     // second derivatives along it are recomputed from them.
     values = out;
-    double *const next = work->NextSecondDerivs;
+    double *const next = work.NextSecondDerivs;
     secondDerivs = next;
-    const uint32_t nextRuns = work->ElementCounts[k + 1U];
+    const uint32_t nextRuns = work.ElementCounts[k + 1U];
     if (nextRuns != 0U) {
       const uint32_t n1 = t->LastIndices[k + 1U] + 1U;
       const double *const x1 = t->BpVectors[k + 1U];
       for (uint32_t j = 0U; j < nextRuns; ++j) {
-        rt_Spline2Derivd(x1, values + j * n1, n1, work->SweepWork, next + j * n1);
+        spline_second_derivatives(x1, values + j * n1, n1, work.SweepWork, next + j * n1);
       }
     }
 
-    out = nextIsB ? work->OutB : work->OutA;
+    out = nextIsB ? work.OutB : work.OutA;
     nextIsB = !nextIsB;
   }
   return values[0];
 }
 
-}  // extern "C"
+}  // namespace lookup
+}  // namespace ostrel

@@ -1,5 +1,6 @@
-// Natural cubic spline evaluation shared by the exported n-dimensional
-// routines (spline.cpp) and the control law's one-dimensional lookups.
+// Natural cubic spline lookup over n dimensions, clipped at the ends of every
+// breakpoint vector, and the one-dimensional lookup the control law runs in
+// every step.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,20 @@ namespace lookup {
 
 constexpr double kOneSixth = 0.16666666666666666;  // nearest binary64; always a multiplier
 
+// Second derivatives of the natural spline (zero at both ends) through
+// (bp[i], values[i]), i < count: a forward sweep into `sweep`, then a back
+// substitution into `secondDerivs`.
+void spline_second_derivatives(const double *bp, const double *values, uint32_t count, double *sweep,
+                               double *secondDerivs);
+
+// Locates every input in its dimension's breakpoints (index and fraction
+// cells of the work record), then interpolates without extrapolation.
+double spline_lookup(uint32_t dimCount, const double *inputs, const SplineWork &work);
+
+// Interpolates from the index and fraction cells, one dimension per pass.
+// Method 2 extrapolates linearly beyond the ends; any other method does not.
+double spline_interpolate(uint32_t dimCount, const SplineWork &work, uint32_t method);
+
 // The cubic between breakpoints il and iu = il + 1 at fraction p, with
 // a = p^3 - p and b = q^3 - q (q = 1 - p) computed once per dimension.
 inline double interpolate_cubic(const double *v, const double *y2, uint32_t il, uint32_t iu, double h, double p,
@@ -22,20 +37,28 @@ inline double interpolate_cubic(const double *v, const double *y2, uint32_t il, 
 
 // The one-dimensional lookup through a prepared work record whose element
 // counts are {1, 0}: the same cells written and the same bits as the general
-// n-dimensional front end with one dimension, without its loops.
+// n-dimensional lookup with one dimension, without its loops.
 inline double spline_lookup_1d(double x, const SplineWork &w) {
-  TableWork &t = *w.TableRec;
+  // every record read once, before the lookup writes its cells
+  const TableWork &t = *w.TableRec;
   const double *const bp = t.BpVectors[0];
-  double p;
-  const uint32_t il = prelookup_fraction(x, bp, t.LastIndices[0], &p, &t.IndexCells[0]);
-  t.FractionCells[0] = p;
-  const uint32_t iu = il + 1U;
-  const double h = bp[iu] - bp[il];
+  uint32_t *const indexCell = t.IndexCells;
+  double *const fractionCell = t.FractionCells;
+  double *const out = w.OutA;
+  const Location at = locate(x, bp, t.LastIndices[0], indexCell[0]);
+  const uint32_t il = at.index;
+  const double p = at.fraction;
+  const double h = at.width;  // bp[il + 1] - bp[il]
   const double q = 1.0 - p;
   const double a = ((p * p) - 1.0) * p;
   const double b = ((q * q) - 1.0) * q;
-  w.OutA[0] = interpolate_cubic(t.Table, w.SecondDerivs, il, iu, h, p, a, b);
-  return w.OutA[0];
+  // the interval's values and second derivatives from pointers to its lower
+  // end: the upper ones sit 8 bytes on, with no 32-bit iu to widen
+  const double value = interpolate_cubic(t.Table + il, w.SecondDerivs + il, 0U, 1U, h, p, a, b);
+  indexCell[0] = il;
+  fractionCell[0] = p;
+  out[0] = value;
+  return value;
 }
 
 }  // namespace lookup

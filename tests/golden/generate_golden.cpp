@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../support/golden_file.hpp"
-#include "law/controller.hpp"
+#include "support/golden_file.hpp"
+#include "ostrel/controller.hpp"
 
 namespace {
 
@@ -86,17 +86,17 @@ bool write_scenario(const Scenario &s, const std::string &dir) {
 
   ostrel::Controller c;
   c.initialize();
-  std::fprintf(out, "%s\n", golden::format_row(golden::snapshot("init", c.u, c.y, c.dw)).c_str());
+  std::fprintf(out, "%s\n", golden::format_row(golden::snapshot("init", c.inputs(), c.outputs(), c.states())).c_str());
   std::size_t nextReinit = 0;
   for (int k = 0; k < s.steps; ++k) {
     if (nextReinit < s.reinitializeBefore.size() && s.reinitializeBefore[nextReinit] == k) {
       c.initialize();
-      std::fprintf(out, "%s\n", golden::format_row(golden::snapshot("init", c.u, c.y, c.dw)).c_str());
+      std::fprintf(out, "%s\n", golden::format_row(golden::snapshot("init", c.inputs(), c.outputs(), c.states())).c_str());
       ++nextReinit;
     }
-    s.inputs(k, c.u);
+    s.inputs(k, c.inputs());
     c.step();
-    std::fprintf(out, "%s\n", golden::format_row(golden::snapshot("step", c.u, c.y, c.dw)).c_str());
+    std::fprintf(out, "%s\n", golden::format_row(golden::snapshot("step", c.inputs(), c.outputs(), c.states())).c_str());
   }
   const bool ok = std::fclose(out) == 0;
   std::printf("%s: %d steps\n", path.c_str(), s.steps);

@@ -1,0 +1,141 @@
+/*
+ * Ostrel instance API: as many controllers of the 15 MW turbine's control law
+ * in one process as a host wants, each in an opaque instance the caller owns.
+ * Plain C99; every record has fixed-width fields only, so that Fortran
+ * (iso_c_binding) and Python (ctypes) map it field for field.
+ *
+ *   ostrel_instance *c = ostrel_create();       (or ostrel_place() into memory of your own)
+ *   ostrel_initialize(c);
+ *   every 0.01 s:
+ *     ostrel_inputs in = {rotor_rpm, wind_mps};
+ *     ostrel_outputs out;
+ *     ostrel_step(c, &in, &out);                 (out.pitch_command_deg, out.torque_command_nm)
+ *   ostrel_destroy(c);
+ *
+ * The law and its bits are those of Ostrel_step (Ostrel.h): the same history
+ * of initializations and measurements gives the same commands bit for bit.
+ * Like Ostrel_step, a step before any initialization initializes first.
+ *
+ * Instances share nothing writable: two instances may be used from two
+ * threads at once; one instance is used by one thread at a time. Nothing but
+ * ostrel_create allocates; nothing performs input or output.
+ *
+ * Every function taking an instance returns OSTREL_OK or an error status and
+ * then leaves the instance and the outputs untouched. An instance must not be
+ * used after ostrel_destroy; a destroyed placed instance is refused
+ * (OSTREL_ERROR_NOT_AN_INSTANCE) as long as its memory is not reused.
+ */
+#ifndef OSTREL_OSTREL_H
+#define OSTREL_OSTREL_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  if defined(OSTREL_BUILDING_INSTANCE_API)
+#    define OSTREL_INSTANCE_API __declspec(dllexport)
+#  else
+#    define OSTREL_INSTANCE_API __declspec(dllimport)
+#  endif
+#else
+#  define OSTREL_INSTANCE_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Layout of the records below, the status codes and the functions' meaning.
+ * ostrel_api_version() returns the value the library was built with; a
+ * binding written for this header checks it before the first call. */
+#define OSTREL_API_VERSION 1
+
+/* One controller. Opaque: only a pointer to it is ever handed out. */
+typedef struct ostrel_instance ostrel_instance;
+
+/* Measurements of one control period. */
+typedef struct ostrel_inputs {
+  double rotor_speed_rpm;
+  double wind_speed_mps;
+} ostrel_inputs;
+
+/* The two commands of one step and every signal the law computed on the way. */
+typedef struct ostrel_outputs {
+  double pitch_command_deg;        /* blade pitch command, degrees */
+  double torque_command_nm;        /* rotor torque command, N m */
+  double filtered_rotor_speed_rpm; /* notch cascade output; the pitch loop's measurement */
+  double filtered_wind_speed_mps;  /* wind low-pass output */
+  double speed_reference_rpm;      /* pitch loop's rotor-speed reference at the filtered wind */
+  double pitch_error_rpm;          /* reference minus filtered rotor speed */
+  double minimum_pitch_deg;        /* minimum pitch at the filtered wind, when looked up */
+  double torque_lower_limit_nm;    /* limits the torque PI output was saturated into */
+  double torque_upper_limit_nm;
+  double speed_setpoint_rpm;       /* torque loop's rotor-speed set point */
+  double torque_setpoint_nm;       /* saturated torque PI output, which the rate limiter follows */
+  int32_t minimum_pitch_looked_up; /* 1 when minimum_pitch_deg was looked up, 0 when the 70-degree bound acted first */
+  int32_t strong_wind;             /* 1 when the filtered wind is above 13 m/s: both torque limits at the ceiling */
+  int32_t limit_region;            /* operating region (1, 2, 3) that chose the torque limits */
+  int32_t setpoint_region;         /* operating region (1, 2, 3) that chose the speed set point */
+} ostrel_outputs;
+
+/* Status of a call. */
+typedef int32_t ostrel_status;
+#define OSTREL_OK 0
+#define OSTREL_ERROR_NULL_ARGUMENT 1     /* a required pointer is NULL */
+#define OSTREL_ERROR_NOT_AN_INSTANCE 2   /* the pointer is no live instance */
+#define OSTREL_ERROR_BUFFER_TOO_SMALL 3  /* fewer bytes than ostrel_snapshot_size() */
+#define OSTREL_ERROR_NOT_A_SNAPSHOT 4    /* the buffer holds no snapshot */
+#define OSTREL_ERROR_SNAPSHOT_VERSION 5  /* a snapshot of another format version */
+#define OSTREL_ERROR_SNAPSHOT_DAMAGED 6  /* a snapshot whose contents were changed */
+
+/* The library's version, "MAJOR.MINOR.PATCH". */
+OSTREL_INSTANCE_API const char *ostrel_version(void);
+/* OSTREL_API_VERSION of the header the library was built with. */
+OSTREL_INSTANCE_API uint32_t ostrel_api_version(void);
+/* A short English sentence for a status; "unknown status" for any other value. */
+OSTREL_INSTANCE_API const char *ostrel_status_text(ostrel_status status);
+
+/* A new instance on the heap, as a freshly loaded library: every record
+ * all-zero bits. NULL when memory runs out. */
+OSTREL_INSTANCE_API ostrel_instance *ostrel_create(void);
+/* Ends an instance: frees one from ostrel_create; marks a placed one as ended
+ * (its memory stays the caller's). NULL is ignored. */
+OSTREL_INSTANCE_API void ostrel_destroy(ostrel_instance *instance);
+
+/* Bytes and alignment of the memory ostrel_place needs. */
+OSTREL_INSTANCE_API size_t ostrel_instance_size(void);
+OSTREL_INSTANCE_API size_t ostrel_instance_align(void);
+/* A new instance in the caller's memory, as ostrel_create gives one, without
+ * allocating. NULL when memory is NULL, smaller than ostrel_instance_size()
+ * or not aligned to ostrel_instance_align(). The memory must stay in place
+ * while the instance lives: an instance is never copied or moved bytewise
+ * (use ostrel_snapshot and ostrel_restore). */
+OSTREL_INSTANCE_API ostrel_instance *ostrel_place(void *memory, size_t size);
+
+/* Prepares the spline lookups and sets the five initial states; the pitch
+ * command, the notch states, the stored pitch error and the index cells
+ * carry over, as with Ostrel_initialize. */
+OSTREL_INSTANCE_API ostrel_status ostrel_initialize(ostrel_instance *instance);
+/* One control period of 0.01 s on these measurements. */
+OSTREL_INSTANCE_API ostrel_status ostrel_step(ostrel_instance *instance, const ostrel_inputs *inputs,
+                                              ostrel_outputs *outputs);
+/* Back to the state of a new instance. */
+OSTREL_INSTANCE_API ostrel_status ostrel_reset(ostrel_instance *instance);
+
+/* Bytes of a snapshot: the whole state of an instance. A snapshot holds no
+ * address, so it may be restored into any instance of any process of this
+ * machine type, and equal histories give byte-identical snapshots. */
+OSTREL_INSTANCE_API size_t ostrel_snapshot_size(void);
+/* Writes the instance's state into buffer (any alignment, at least
+ * ostrel_snapshot_size() bytes). */
+OSTREL_INSTANCE_API ostrel_status ostrel_snapshot(const ostrel_instance *instance, void *buffer, size_t size);
+/* Takes over the state a snapshot holds. A buffer that is too small, holds no
+ * snapshot, one of another format version, or one whose bytes were changed is
+ * refused and the instance keeps its state. */
+OSTREL_INSTANCE_API ostrel_status ostrel_restore(ostrel_instance *instance, const void *buffer, size_t size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* OSTREL_OSTREL_H */

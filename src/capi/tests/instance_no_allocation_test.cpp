@@ -1,0 +1,70 @@
+// ostrel_create allocates once and ostrel_destroy frees it; nothing else of the
+// instance library allocates. Every call of malloc, calloc, realloc, free and
+// operator new and delete in the process is counted (support/allocation_window.hpp).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "instance_records.hpp"
+#include "support/allocation_window.hpp"
+
+namespace {
+
+TEST(InstanceNoAllocation, CountersSeeCallsFromOtherSharedObjects) {
+  const CountedCalls calls = count_calls_from_other_shared_objects();
+  EXPECT_EQ(calls.allocations, 2);
+  EXPECT_EQ(calls.releases, 2);
+}
+
+TEST(InstanceNoAllocation, CreateAllocatesOnceAndDestroyFreesIt) {
+  AllocationWindow window;
+  ostrel_instance *instance = ostrel_create();
+  const long afterCreate = window.allocationCalls();
+  ostrel_destroy(instance);
+  window.stop();
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(afterCreate, 1);
+  EXPECT_EQ(window.allocationCalls(), 1);
+  EXPECT_EQ(window.releaseCalls(), 1);
+}
+
+TEST(InstanceNoAllocation, EveryOtherCallAllocatesNothing) {
+  alignas(64) static unsigned char memory[1 << 14];
+  alignas(64) static unsigned char second[1 << 14];
+  static unsigned char snapshot[1 << 14];
+  ASSERT_LE(ostrel_snapshot_size(), sizeof snapshot);
+  ostrel_outputs out{};
+
+  AllocationWindow window;
+  ostrel_instance *instance = ostrel_place(memory, sizeof memory);
+  ostrel_instance *other = ostrel_place(second, sizeof second);
+  ostrel_initialize(instance);
+  for (long k = 0; k < 200000; ++k) {
+    const double t = static_cast<double>(k) * 0.01;
+    ostrel_inputs in;
+    in.rotor_speed_rpm = 4.2 + 1.8 * std::sin(t * 0.05) + 0.3 * std::sin(t * 1.3);
+    in.wind_speed_mps = 13.0 + 10.5 * std::sin(t * 0.011);
+    if (k % 50000 == 49999) {
+      in.wind_speed_mps = std::numeric_limits<double>::quiet_NaN();
+    }
+    ostrel_step(instance, &in, &out);
+    if (k % 20000 == 0) {
+      ostrel_snapshot(instance, snapshot, sizeof snapshot);
+      ostrel_restore(other, snapshot, sizeof snapshot);
+    }
+  }
+  ostrel_reset(other);
+  (void)ostrel_version();
+  (void)ostrel_status_text(OSTREL_ERROR_SNAPSHOT_DAMAGED);
+  ostrel_destroy(other);
+  ostrel_destroy(instance);
+  window.stop();
+
+  EXPECT_EQ(window.allocationCalls(), 0);
+  EXPECT_EQ(window.releaseCalls(), 0);
+  EXPECT_NE(out.torque_command_nm, 0.0) << "the loop drove the controller";
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// Torque regulation: region-dependent limits, PI with hold rule and
+// saturation; its output is the set point the rate limiter follows.
+//
+// Regions by the unfiltered rotor speed (Region_bp): 1 below 3.585365232343625
+// rpm, 2 up to 4.862540927897101 rpm, 3 above (and NaN). Limits [L, U] in N m:
+//   region 1: [0, TorqueLow]   region 2: [TorqueLow, TorqueHigh]
+//   region 3: [TorqueHigh, Tmax]   filtered wind > 13 m/s: [Tmax, Tmax]
+// each clamped to [0, Tmax].
+//
+// PI in velocity form, x = rotor speed - set point (rpm), e = -x:
+//   candidate = ((state + e) Ki) + (Kp e),   Ki = -33333.333333333336, Kp = -5000000
+//   state     = (w TorqueOut) - (150 e),     w = -1/33333.333333333336
+// While the output sits on a limit and the error pushes into it, the previous
+// candidate is held.
+#pragma once
+
+#include "Ostrel.h"
+#include "lookup/search.hpp"
+#include "lookup/spline.hpp"
+#include "ostrel/step_result.hpp"
+#include "ostrel/tuning.hpp"
+
+namespace ostrel {
+
+namespace torque_loop {
+
+// The states the torque loop reads and writes.
+struct TorqueLoopStates {
+  uint32_t &limitRegionIndex;     // start of the region search that selects the limits (RegionLimit_index)
+  uint32_t &setpointRegionIndex;  // start of the one that selects the set point (RegionSetpoint_index)
+  const SplineWork &torqueLow;    // the TorqueLow and TorqueHigh splines' work records
+  const SplineWork &torqueHigh;
+  double &candidate;              // N m, unsaturated PI candidate (TorqueCandidate)
+  double &out;                    // N m, saturated PI output (TorqueOut)
+  double &piState;                // the PI's internal state (TorquePI_state)
+};
+
+struct TorqueLimits {
+  double upper;
+  double lower;
+};
+
+inline double clamp_limit(double limit) {
+  if (limit > tuning::kTorqueMax) {
+    return tuning::kTorqueMax;
+  }
+  if (tuning::kTorqueMin > limit) {
+    return tuning::kTorqueMin;
+  }
+  return limit;
+}
+
+inline int32_t region_number(const Ostrel_Parameters &par, uint32_t regionIndex) {
+  return static_cast<int32_t>(par.Region_table[regionIndex]);  // truncates toward zero
+}
+
+// The limits of a region, each clamped to [0, Tmax] (the clamp leaves 0 and
+// Tmax as they are); in strong wind both are the ceiling.
+inline TorqueLimits limits(bool strongWind, int32_t region, double low, double high) {
+  if (strongWind) {
+    return {tuning::kTorqueMax, tuning::kTorqueMax};
+  }
+  if (region == 1) {
+    return {clamp_limit(low), tuning::kTorqueMin};
+  }
+  if (region == 2) {
+    return {clamp_limit(high), clamp_limit(low)};
+  }
+  return {tuning::kTorqueMax, clamp_limit(high)};
+}
+
+// The previous candidate is held while the output sits exactly on a limit and
+// the proportional term pushes into it; a zero P (of either sign) counts for both.
+inline double select_value(double previousOut, double held, double candidate, const TorqueLimits &lim, double p) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfloat-equal"
+  if (previousOut == lim.upper && p >= 0.0) {
+    return held;
+  }
+  if (previousOut == lim.lower && 0.0 >= p) {
+    return held;
+  }
+#pragma GCC diagnostic pop
+  return candidate;
+}
+
+// The upper limit is tested first, so a value above U gives U even when L > U.
+inline double saturate(double v, const TorqueLimits &lim) {
+  if (v > lim.upper) {
+    return lim.upper;
+  }
+  if (lim.lower > v) {
+    return lim.lower;
+  }
+  return v;  // a NaN passes
+}
+
+// Updates the PI states and returns TorqueOut, the rate limiter's target (N m).
+inline double regulate_torque(const Ostrel_Parameters &par, double rotorSpeed, double filteredWindSpeed,
+                              const TorqueLoopStates &st, StepSignals &s) {
+  using namespace tuning;
+  // The PI's states, read once: the spline lookups write only their own cells.
+  const double previousOut = st.out;
+  const double held = st.candidate;
+  const double piState = st.piState;
+  const bool strongWind = filteredWindSpeed > kStrongWind;
+
+  // The limits' region search and the set point's run on the same breakpoints
+  // at the same rotor speed, and a search's result never depends on where it
+  // starts: the search runs once, and each cell receives the index its own
+  // search finds.
+  const uint32_t regionIndex =
+      lookup::prelookup_index(rotorSpeed, par.Region_bp, kRegionLastIndex, &st.limitRegionIndex);
+  const double low = lookup::spline_lookup_1d(rotorSpeed, st.torqueLow);
+  const double high = lookup::spline_lookup_1d(rotorSpeed, st.torqueHigh);
+  st.setpointRegionIndex = regionIndex;
+  const int32_t region = region_number(par, regionIndex);
+
+  const TorqueLimits lim = limits(strongWind, region, low, high);
+  const double setpoint = par.SpeedSetpoint_table[regionIndex];
+  const double e = setpoint - rotorSpeed;
+  const double p = kTorqueProportional * e;
+
+  const double candidate = ((piState + e) * kTorqueIntegral) + p;
+  const double out = saturate(select_value(previousOut, held, candidate, lim, p), lim);
+  st.candidate = candidate;
+  st.out = out;
+  st.piState = (kTorqueOutputWeight * out) - (kTorqueErrorWeight * e);
+
+  s.speedSetpointRpm = setpoint;
+  s.strongWind = strongWind;
+  s.limitRegion = region;
+  s.setpointRegion = region;
+  s.torqueLowerLimitNm = lim.lower;
+  s.torqueUpperLimitNm = lim.upper;
+  s.torqueSetpointNm = out;
+  return out;
+}
+
+}  // namespace torque_loop
+
+using torque_loop::regulate_torque;
+using torque_loop::TorqueLoopStates;
+
+}  // namespace ostrel

@@ -1,0 +1,37 @@
+// A Windows test host as a simulation is one: loads Ostrel_win64.dll with
+// LoadLibrary and finds every exported symbol with GetProcAddress; then checks
+// the load-time contents and replays golden trajectories bit for bit, each on
+// a fresh load of the DLL (the previous one freed).
+//
+//   golden_host DLL GOLDEN_CSV...
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "golden_replay.hpp"
+#include "support/exported_controller.hpp"
+#include "support/shared_library.hpp"
+
+int main(int argc, char **argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: golden_host DLL GOLDEN_CSV...\n");
+    return 2;
+  }
+  try {
+    for (int i = 2; i < argc; ++i) {
+      const ostrel_tools::SharedLibrary dll(argv[1]);
+      const std::string missing = ostrel_tools::missing_exports(dll);
+      if (!missing.empty()) {
+        throw std::runtime_error(dll.path() + " does not export " + missing);
+      }
+      const ostrel_tools::ExportedController controller = ostrel_tools::bind_exported_controller(dll);
+      windows_host::check_load_time_contents(controller);
+      const std::size_t rows = windows_host::replay(controller, argv[i]);
+      std::printf("%s: %zu rows bit-identical\n", argv[i], rows);
+    }
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "golden_host: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
