@@ -25,7 +25,7 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
 # CTest and test discovery run the Windows programs under Wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../windows/wine-run.sh)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/windows/wine-run.sh)
 
 # find_package(GTest) builds GoogleTest from source for this target.
 set(GTest_DIR ${CMAKE_CURRENT_LIST_DIR}/windows-googletest CACHE PATH "GoogleTest for the Windows build")

@@ -1,0 +1,18 @@
+# Runs two hosts and compares the "bits" line each prints last.
+#   cmake -DFIRST=program -DSECOND=program -P same_bits_line.cmake
+foreach(host FIRST SECOND)
+  execute_process(COMMAND ${${host}} OUTPUT_VARIABLE output RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${${host}} failed (${status})")
+  endif()
+  string(REGEX MATCH "bits[ 0-9A-Fa-f]+" line "${output}")
+  string(TOUPPER "${line}" line)
+  if(line STREQUAL "")
+    message(FATAL_ERROR "${${host}} printed no bits line")
+  endif()
+  set(${host}_line "${line}")
+endforeach()
+if(NOT FIRST_line STREQUAL SECOND_line)
+  message(FATAL_ERROR "the hosts disagree:\n  ${FIRST}: ${FIRST_line}\n  ${SECOND}: ${SECOND_line}")
+endif()
+message(STATUS "both hosts: ${FIRST_line}")
