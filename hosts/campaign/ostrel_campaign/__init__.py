@@ -1,0 +1,1 @@
+"""ostrel-campaign: design load-case campaigns of the Ostrel controller on Dask."""

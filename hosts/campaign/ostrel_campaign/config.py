@@ -1,0 +1,410 @@
+"""The campaign file (TOML): reading, checking and the load-case presets.
+
+Every key is known: an unknown key, a value of the wrong type or outside its
+range, and a load case that expands to no case are errors that name the key.
+"""
+
+import os
+import tomllib
+
+from . import iec
+
+HOSTS = ("sim", "openfast")
+CONDITIONS = ("steady", "ntm", "etm", "eog", "ecd", "ramp", "steps", "file")
+TURBULENT = ("ntm", "etm")
+
+# Channels every host gives, and the loads only the aeroelastic host has.
+COMMON_CHANNELS = ["wind", "rotor_speed", "pitch", "torque", "electrical_power", "torque_rate"]
+OPENFAST_CHANNELS = COMMON_CHANNELS + ["blade_root_flap", "tower_base_fore_aft"]
+DEFAULT_FATIGUE = {
+    "sim": {"torque": 4.0},
+    "openfast": {"torque": 4.0, "blade_root_flap": 10.0, "tower_base_fore_aft": 4.0},
+}
+
+
+class ConfigError(Exception):
+    """A bad campaign file; the message names the key."""
+
+
+def _preset_bins(step):
+    return lambda t: {"from": t["cut_in"], "to": t["cut_out"], "step": step}
+
+
+def _around_rated(t):
+    return [t["rated"] - 2.0, t["rated"], t["rated"] + 2.0]
+
+
+def _gust_speeds(t, with_cut_in):
+    speeds = [t["rated"] - 2.0, t["rated"] + 2.0, t["cut_out"]]
+    return [t["cut_in"]] + speeds if with_cut_in else speeds
+
+
+# Wind and timing of the design load cases run for the power-production
+# controller; a load case's own keys override its preset's. The gust cases
+# set the wind only (the start-up, shutdown or grid loss is not simulated).
+PRESETS = {
+    "dlc1.1": lambda t: dict(condition="ntm", bins=_preset_bins(2.0)(t), seeds=6, duration=600.0, transient=60.0),
+    "dlc1.2": lambda t: dict(condition="ntm", bins=_preset_bins(2.0)(t), seeds=6, duration=600.0, transient=60.0),
+    "dlc1.3": lambda t: dict(condition="etm", bins=_preset_bins(2.0)(t), seeds=6, duration=600.0, transient=60.0),
+    "dlc1.4": lambda t: dict(condition="ecd", speeds=_around_rated(t), seeds=1, duration=120.0, transient=30.0,
+                             event_start=40.0),
+    "dlc2.3": lambda t: dict(condition="eog", speeds=_gust_speeds(t, False), seeds=1, duration=120.0,
+                             transient=30.0, event_start=40.0),
+    "dlc3.2": lambda t: dict(condition="eog", speeds=_gust_speeds(t, True), seeds=1, duration=120.0,
+                             transient=30.0, event_start=40.0),
+    "dlc4.2": lambda t: dict(condition="eog", speeds=_gust_speeds(t, True), seeds=1, duration=120.0,
+                             transient=30.0, event_start=40.0),
+}
+
+
+class Table:
+    """One TOML table; every key read is marked, the rest are unknown."""
+
+    def __init__(self, data, where):
+        if not isinstance(data, dict):
+            raise ConfigError(f"{where}: must be a table")
+        self.data = data
+        self.where = where
+        self.used = set()
+
+    def name(self, key):
+        return f"{self.where}.{key}" if self.where else key
+
+    def has(self, key):
+        return key in self.data
+
+    def get(self, key, default=None, required=False):
+        if key not in self.data:
+            if required:
+                raise ConfigError(f"{self.name(key)}: missing")
+            return default
+        self.used.add(key)
+        return self.data[key]
+
+    def number(self, key, default=None, required=False, minimum=None, above=None):
+        value = self.get(key, default, required)
+        if value is None:
+            return None
+        if isinstance(value, bool) or not isinstance(value, (int, float)):
+            raise ConfigError(f"{self.name(key)}: {value!r} is not a number")
+        value = float(value)
+        if value != value or value in (float("inf"), float("-inf")):
+            raise ConfigError(f"{self.name(key)}: {value!r} is not finite")
+        if minimum is not None and value < minimum:
+            raise ConfigError(f"{self.name(key)}: {value:g} is below {minimum:g}")
+        if above is not None and not value > above:
+            raise ConfigError(f"{self.name(key)}: {value:g} must be above {above:g}")
+        return value
+
+    def integer(self, key, default=None, required=False, minimum=None):
+        value = self.get(key, default, required)
+        if value is None:
+            return None
+        if isinstance(value, bool) or not isinstance(value, int):
+            raise ConfigError(f"{self.name(key)}: {value!r} is not an integer")
+        if minimum is not None and value < minimum:
+            raise ConfigError(f"{self.name(key)}: {value} is below {minimum}")
+        return value
+
+    def text(self, key, default=None, required=False, choices=None):
+        value = self.get(key, default, required)
+        if value is None:
+            return None
+        if not isinstance(value, str):
+            raise ConfigError(f"{self.name(key)}: {value!r} is not a string")
+        if choices is not None and value not in choices:
+            raise ConfigError(f"{self.name(key)}: {value!r} is not one of {', '.join(choices)}")
+        return value
+
+    def path(self, key, base, default=None, required=False, kind="file"):
+        value = self.text(key, default, required)
+        if value is None:
+            return None
+        path = os.path.normpath(os.path.join(base, os.path.expanduser(value)))
+        exists = os.path.isfile(path) if kind == "file" else os.path.isdir(path)
+        if not exists:
+            raise ConfigError(f"{self.name(key)}: {kind} {path} does not exist")
+        return path
+
+    def table(self, key, required=False):
+        value = self.get(key, None, required)
+        return Table({} if value is None else value, self.name(key))
+
+    def done(self):
+        unknown = sorted(set(self.data) - self.used)
+        if unknown:
+            raise ConfigError(f"{self.name(unknown[0])}: unknown key")
+
+
+def load(path, sim_program=None):
+    """The campaign in the file, as a dict; raises ConfigError."""
+    try:
+        with open(path, "rb") as f:
+            data = tomllib.load(f)
+    except OSError as e:
+        raise ConfigError(f"{path}: {e.strerror}") from None
+    except tomllib.TOMLDecodeError as e:
+        raise ConfigError(f"{path}: {e}") from None
+    try:
+        return parse(data, os.path.dirname(os.path.abspath(path)), sim_program)
+    except ConfigError as e:
+        raise ConfigError(f"{path}: {e}") from None
+
+
+def parse(data, base, sim_program=None):
+    root = Table(data, "")
+    campaign = _campaign(root.table("campaign", required=True))
+    host = campaign["host"]
+    turbine = _turbine(root.table("turbine", required=True))
+    controllers = _controllers(root.table("controllers", required=True), host, base, campaign)
+    sim = _sim(root.table("sim"), base, sim_program)
+    openfast = _openfast(root.table("openfast", required=host == "openfast"), base) if host == "openfast" else None
+    if host != "openfast" and root.has("openfast"):
+        raise ConfigError("openfast: only for host = \"openfast\"")
+    statistics = _statistics(root.table("statistics"), host)
+    cases = root.get("load_case", required=True)
+    if not isinstance(cases, list) or not cases:
+        raise ConfigError("load_case: needs at least one [[load_case]]")
+    load_cases = [_load_case(Table(c, f"load_case[{i}]"), turbine, base) for i, c in enumerate(cases)]
+    if openfast is not None and openfast["turbsim"] and turbine["turbulence_category"] == "A+":
+        for i, lc in enumerate(load_cases):
+            if lc["condition"] in ("ntm", "etm"):
+                raise ConfigError(f"turbine.turbulence_category: TurbSim's edition-3 models have no category A+ "
+                                  f"(load_case[{i}] is {lc['condition'].upper()} through TurbSim)")
+    names = [c["name"] for c in load_cases]
+    for i, n in enumerate(names):
+        if n in names[:i]:
+            raise ConfigError(f"load_case[{i}].name: {n!r} is used twice")
+    root.done()
+    return dict(campaign=campaign, turbine=turbine, controllers=controllers, sim=sim, openfast=openfast,
+                statistics=statistics, load_cases=load_cases)
+
+
+def _campaign(t):
+    c = dict(name=t.text("name", "campaign"), host=t.text("host", required=True, choices=HOSTS),
+             seed=t.integer("seed", 1, minimum=0), controller_order=t.get("controllers"))
+    order = c["controller_order"]
+    if order is not None and (not isinstance(order, list) or not all(isinstance(n, str) for n in order)):
+        raise ConfigError("campaign.controllers: must be a list of controller names")
+    t.done()
+    return c
+
+
+def _turbine(t):
+    wind_class = t.text("wind_class", required=True, choices=tuple(iec.REFERENCE_SPEEDS))
+    category = t.text("turbulence_category", required=True, choices=tuple(iec.TURBULENCE_INTENSITIES))
+    turbine = dict(wind_class=wind_class, turbulence_category=category,
+                   reference_speed=iec.REFERENCE_SPEEDS[wind_class],
+                   annual_mean_speed=iec.annual_mean_speed(wind_class),
+                   reference_intensity=iec.TURBULENCE_INTENSITIES[category],
+                   hub_height=t.number("hub_height", required=True, above=0.0),
+                   rotor_diameter=t.number("rotor_diameter", required=True, above=0.0),
+                   cut_in=t.number("cut_in", required=True, above=0.0),
+                   rated=t.number("rated", required=True, above=0.0),
+                   cut_out=t.number("cut_out", required=True, above=0.0),
+                   design_life=t.number("design_life", 20.0, above=0.0))
+    if not turbine["cut_in"] < turbine["rated"] < turbine["cut_out"]:
+        raise ConfigError("turbine.rated: cut_in < rated < cut_out does not hold")
+    if not turbine["hub_height"] > 0.5 * turbine["rotor_diameter"]:
+        raise ConfigError(f"turbine.rotor_diameter: a rotor of {turbine['rotor_diameter']:g} m reaches the ground "
+                          f"at hub height {turbine['hub_height']:g} m")
+    t.done()
+    return turbine
+
+
+def _controllers(t, host, base, campaign):
+    names = list(t.data)
+    order = campaign.pop("controller_order")
+    if order is not None:
+        if not order:
+            raise ConfigError("campaign.controllers: empty, no controller to run")
+        for i, n in enumerate(order):
+            if n not in t.data:
+                raise ConfigError(f"campaign.controllers: no [controllers.{n}]")
+            if n in order[:i]:
+                raise ConfigError(f"campaign.controllers: {n!r} is listed twice")
+        names = order
+    if not names:
+        raise ConfigError("controllers: no controller")
+    result = []
+    for name in names:
+        c = t.table(name)
+        if host == "openfast":
+            result.append(dict(name=name, library=c.path("library", base, required=True),
+                               input=c.path("input", base, required=True)))
+        else:
+            result.append(dict(name=name, options=_string_list(c, "sim_options")))
+        c.done()
+    for n in t.data:
+        t.used.add(n)
+    return result
+
+
+def _string_list(t, key):
+    value = t.get(key, [])
+    if not isinstance(value, list) or not all(isinstance(v, str) for v in value):
+        raise ConfigError(f"{t.name(key)}: must be a list of strings")
+    return value
+
+
+def _sim(t, base, sim_program):
+    program = t.path("program", base) or sim_program
+    if program is None or not os.path.isfile(program):
+        raise ConfigError("sim.program: no ostrel-sim program (set it, or run through the ostrel-campaign launcher)")
+    s = dict(program=program, timeout=t.number("timeout", 3600.0, above=0.0))
+    t.done()
+    return s
+
+
+def _openfast(t, base):
+    case = t.path("case", base, required=True, kind="folder")
+    fst = t.text("fst", required=True)
+    if os.path.basename(fst) != fst or not os.path.isfile(os.path.join(case, fst)):
+        raise ConfigError(f"openfast.fst: {fst!r} is not a file in {case}")
+    support = []
+    for i, p in enumerate(_string_list(t, "support")):
+        path = os.path.normpath(os.path.join(base, p))
+        if not os.path.isdir(path):
+            raise ConfigError(f"openfast.support[{i}]: folder {path} does not exist")
+        if os.path.basename(path) in [os.path.basename(x) for x in support + [case]]:
+            raise ConfigError(f"openfast.support[{i}]: a second folder named {os.path.basename(path)}")
+        support.append(path)
+    o = dict(case=case, fst=fst, support=support, program=t.text("program", "openfast"),
+             timeout=t.number("timeout", 7200.0, above=0.0), turbsim=t.text("turbsim"),
+             turbsim_input=t.path("turbsim_input", base), turbsim_grid=t.integer("turbsim_grid", 11, minimum=2))
+    if (o["turbsim"] is None) != (o["turbsim_input"] is None):
+        raise ConfigError("openfast.turbsim: give both turbsim (the program on the workers) and turbsim_input "
+                          "(a TurbSim input file to start from), or neither")
+    t.done()
+    return o
+
+
+def _statistics(t, host):
+    channels = t.get("channels", OPENFAST_CHANNELS if host == "openfast" else COMMON_CHANNELS)
+    known = OPENFAST_CHANNELS if host == "openfast" else COMMON_CHANNELS
+    if not isinstance(channels, list) or not channels:
+        raise ConfigError("statistics.channels: must be a non-empty list")
+    for i, c in enumerate(channels):
+        if c not in known:
+            raise ConfigError(f"statistics.channels[{i}]: {c!r} is not a channel of the {host} host "
+                              f"({', '.join(known)})")
+    fatigue_table = t.table("fatigue")
+    fatigue = dict(DEFAULT_FATIGUE[host]) if not t.has("fatigue") else {}
+    for c in list(fatigue_table.data):
+        if c not in channels:
+            raise ConfigError(f"{fatigue_table.name(c)}: not among statistics.channels")
+        fatigue[c] = fatigue_table.number(c, above=0.0)
+    fatigue = {c: m for c, m in fatigue.items() if c in channels}
+    s = dict(channels=list(channels), fatigue=fatigue,
+             reference_cycles=t.number("reference_cycles", 1e7, above=0.0))
+    t.done()
+    return s
+
+
+def _speeds(t):
+    if t.has("speeds") == t.has("bins"):
+        raise ConfigError(f"{t.name('speeds')}: give either speeds or bins")
+    if t.has("speeds"):
+        speeds = t.get("speeds")
+        if not isinstance(speeds, list):
+            raise ConfigError(f"{t.name('speeds')}: must be a list of wind speeds")
+        if not speeds:
+            raise ConfigError(f"{t.name('speeds')}: no wind speed")
+        for i, v in enumerate(speeds):
+            if isinstance(v, bool) or not isinstance(v, (int, float)) or not v > 0:
+                raise ConfigError(f"{t.name('speeds')}[{i}]: {v!r} is not a positive wind speed")
+        speeds = [float(v) for v in speeds]
+    else:
+        b = t.table("bins")
+        first = b.number("from", required=True, above=0.0)
+        last = b.number("to", required=True, above=0.0)
+        step = b.number("step", required=True, above=0.0)
+        b.done()
+        count = int((last - first) / step + 1e-9) + 1 if last >= first else 0
+        if count == 0:
+            raise ConfigError(f"{b.name('to')}: {last:g} is below from = {first:g}, no wind speed")
+        speeds = [round(first + i * step, 9) for i in range(count)]
+    if len(set(speeds)) != len(speeds):
+        raise ConfigError(f"{t.name('speeds')}: a wind speed appears twice")
+    return sorted(speeds)
+
+
+def _load_case(t, turbine, base):
+    name = t.text("name", required=True)
+    if not name.strip():
+        raise ConfigError(f"{t.name('name')}: empty")
+    preset = t.text("preset", choices=tuple(PRESETS))
+    if preset:
+        for key, value in PRESETS[preset](turbine).items():
+            if key not in t.data and not (key in ("speeds", "bins") and ("speeds" in t.data or "bins" in t.data)):
+                t.data[key] = value
+    case = dict(name=name, preset=preset,
+                condition=t.text("condition", required=True, choices=CONDITIONS),
+                speeds=_speeds(t),
+                seeds=t.integer("seeds", 1, minimum=1),
+                duration=t.number("duration", required=True, above=0.0),
+                transient=t.number("transient", 0.0, minimum=0.0))
+    if not case["transient"] < case["duration"]:
+        raise ConfigError(f"{t.name('transient')}: {case['transient']:g} s leaves nothing of the "
+                          f"{case['duration']:g} s run")
+    condition = case["condition"]
+    if case["seeds"] > 1 and condition not in TURBULENT:
+        raise ConfigError(f"{t.name('seeds')}: {case['seeds']} seeds of {condition} wind would run one case "
+                          f"{case['seeds']} times (only ntm and etm winds have seeds)")
+    if condition in ("eog", "ecd"):
+        case["event_start"] = t.number("event_start", case["transient"], minimum=0.0)
+        _check_event(t, case, turbine)
+    if condition == "ramp":
+        case["ramp_to"] = t.number("ramp_to", required=True, minimum=0.0)
+    if condition == "steps":
+        steps = t.get("steps", required=True)
+        if not isinstance(steps, list) or not steps:
+            raise ConfigError(f"{t.name('steps')}: must be a non-empty list of [time, speed change]")
+        for i, s in enumerate(steps):
+            if (not isinstance(s, list) or len(s) != 2 or
+                    any(isinstance(x, bool) or not isinstance(x, (int, float)) for x in s)):
+                raise ConfigError(f"{t.name('steps')}[{i}]: {s!r} is not [time, speed change]")
+        case["steps"] = [[float(a), float(b)] for a, b in steps]
+        _check_steps(t, case)
+    if condition == "file":
+        case["file"] = t.path("file", base, required=True)
+        if len(case["speeds"]) != 1:
+            raise ConfigError(f"{t.name('speeds')}: a wind file case has one wind speed (its label)")
+    t.done()
+    return case
+
+
+def _check_event(t, case, turbine):
+    """The whole gust inside the statistics window; an operating gust only
+    below the 1-year extreme V_e1 = 0.8 * 1.4 V_ref (above it the gust's
+    amplitude is negative)."""
+    start = case["event_start"]
+    length = iec.EVENT_LENGTHS[case["condition"]]
+    if start < case["transient"]:
+        raise ConfigError(f"{t.name('event_start')}: the gust from {start:g} s falls in the {case['transient']:g} s "
+                          "transient dropped from the statistics")
+    if start + length > case["duration"]:
+        raise ConfigError(f"{t.name('event_start')}: the gust ({length:g} s from {start:g} s) ends after the "
+                          f"{case['duration']:g} s run")
+    if case["condition"] == "eog":
+        limit = iec.one_year_extreme(turbine["wind_class"])
+        for v in case["speeds"]:
+            if not v < limit:
+                raise ConfigError(f"{t.name('speeds')}: {v:g} m/s is not below V_e1 = {limit:g} m/s, the 1-year "
+                                  "extreme of the operating gust")
+
+
+def _check_steps(t, case):
+    """Step times from 0 s, increasing, inside the run; no negative wind at
+    any of the case's speeds."""
+    previous = None
+    for i, (time, change) in enumerate(case["steps"]):
+        where = f"{t.name('steps')}[{i}]"
+        if time < 0.0 or not time < case["duration"]:
+            raise ConfigError(f"{where}: time {time:g} s is not within the {case['duration']:g} s run")
+        if previous is not None and not time > previous:
+            raise ConfigError(f"{where}: time {time:g} s does not follow {previous:g} s")
+        previous = time
+        lowest = min(case["speeds"])
+        if lowest + change < 0.0:
+            raise ConfigError(f"{where}: {change:g} m/s from {lowest:g} m/s is a negative wind speed")

@@ -1,0 +1,226 @@
+"""What a worker runs for one case: a private scratch folder with what the
+task brought (programs, case template, controller files as bytes), the host
+run in it, the statistics of its output; the folder is removed afterwards.
+
+sim       ostrel-sim with the case's wind condition.
+openfast  a copy of the case template with TMax, the uniform hub-height wind
+          written by ostrel-sim, and the controller library and its input
+          file beside ServoDyn's file as controller.so and controller.in.
+"""
+
+import io
+import os
+import re
+import shutil
+import socket
+import subprocess
+import tarfile
+import tempfile
+import time as clock
+
+import numpy
+
+from .statistics import case_statistics, rate
+
+
+class CaseError(Exception):
+    """A case that did not run; the message says why."""
+
+
+def wind_options(d):
+    w = d["wind"]
+    t = d["turbine"]
+    speed = d["speed"]
+    condition = w["condition"]
+    options = ["--duration", repr(w["duration"]), "--seed", str(d["seed"]),
+               "--hub-height", repr(t["hub_height"])]
+    if condition in ("steady", "ntm", "etm", "eog", "ecd"):
+        options += ["--wind-condition", f"{condition}:{speed!r}", "--wind-class", t["wind_class"],
+                    "--turbulence-category", t["turbulence_category"], "--rotor-diameter", repr(t["rotor_diameter"])]
+        if "event_start" in w:
+            options += ["--event-start", repr(w["event_start"])]
+    elif condition == "ramp":
+        options += ["--wind-ramp", f"{speed!r}:{w['ramp_to']!r}"]
+    elif condition == "steps":
+        options += ["--wind-steps", ",".join(f"{a!r}:{speed + b!r}" for a, b in w["steps"])]
+    return options
+
+
+def _write(folder, name, data, mode=0o644):
+    path = os.path.join(folder, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    os.chmod(path, mode)
+    return path
+
+
+def tail(output, lines=4):
+    """The last lines of a program's output on one line, up to OpenFAST's
+    closing words after a fatal error (the message is the lines before them)."""
+    kept = [line.strip() for line in output.splitlines() if line.strip()]
+    for i, line in enumerate(kept):
+        if "OpenFAST encountered an error" in line:
+            before = line[:line.index("OpenFAST encountered an error")].strip()
+            kept = kept[:i] + ([before] if before else [])
+            break
+    return " ".join(kept[-lines:])
+
+
+def _run(command, cwd, timeout, what):
+    try:
+        p = subprocess.run(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise CaseError(f"{what} did not finish in {timeout:g} s") from None
+    except OSError as e:
+        raise CaseError(f"{what} could not start: {e}") from None
+    output = p.stdout.decode(errors="replace")
+    if p.returncode != 0:
+        raise CaseError(f"{what} exited with status {p.returncode}: {tail(output)}")
+    return output
+
+
+def run_case(definition, limits, sim_program, template=None, library=None, library_input=None, wind_file=None,
+             turbsim_input=None):
+    """The case's result dict (the statistics and where and how long it ran).
+    limits: the host's time limit and program names on the worker, which do
+    not enter the case's definition."""
+    started = clock.perf_counter()
+    scratch = tempfile.mkdtemp(prefix="ostrel-case-")
+    try:
+        sim = _write(scratch, "ostrel-sim", sim_program, 0o755)
+        if definition["host"] == "sim":
+            stats = _sim_case(definition, limits, sim, scratch, wind_file)
+        else:
+            stats = _openfast_case(definition, limits, sim, scratch, template, library, library_input, wind_file,
+                                   turbsim_input)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    stats["run"] = dict(host=socket.gethostname(), pid=os.getpid(), seconds=clock.perf_counter() - started)
+    return stats
+
+
+def _sim_case(d, limits, sim, scratch, wind_file):
+    out = os.path.join(scratch, "out")
+    command = [sim, "--no-plot", "-q", "--out", out] + wind_options(d) + d["controller"].get("options", [])
+    if d["wind"]["condition"] == "file":
+        command += ["--wind-file", _write(scratch, "wind.hh", wind_file)]
+    _run(command, scratch, limits["timeout"], "ostrel-sim")
+    data = numpy.loadtxt(os.path.join(out, "ostrel-sim.csv"), delimiter=",", skiprows=1,
+                         usecols=(0, 1, 2, 4, 5, 7))
+    time = data[:, 0]
+    torque = data[:, 4] / 1000.0  # kN m
+    channels = dict(wind=data[:, 1], rotor_speed=data[:, 2], pitch=data[:, 3], torque=torque,
+                    electrical_power=data[:, 5] / 1000.0, torque_rate=rate(time, torque))
+    return case_statistics(time, channels, d["statistics"], d["wind"]["transient"])
+
+
+# OpenFAST channels behind the campaign's (units: m/s, rpm, deg, kN m, kW).
+OPENFAST_NAMES = dict(wind="Wind1VelX", rotor_speed="RotSpeed", pitch="BldPitch1", torque="GenTq",
+                      electrical_power="GenPwr", blade_root_flap="RootMyb1", tower_base_fore_aft="TwrBsMyt")
+
+
+def set_value(path, key, value):
+    """Replaces the value of the input-file line whose key (second word) is `key`."""
+    with open(path) as f:
+        lines = f.readlines()
+    pattern = re.compile(r"^(\s*)(\S+|\"[^\"]*\")(\s+" + re.escape(key) + r"\b.*)$", re.S)
+    for i, line in enumerate(lines):
+        m = pattern.match(line)
+        if m:
+            lines[i] = m.group(1) + value + m.group(3)
+            break
+    else:
+        raise CaseError(f"{os.path.basename(path)}: no line for {key}")
+    with open(path, "w") as f:
+        f.writelines(lines)
+
+
+def input_file(case_dir, fst, key):
+    """The file that the .fst names for `key` (EDFile, InflowFile, ServoFile)."""
+    with open(os.path.join(case_dir, fst)) as f:
+        for line in f:
+            words = line.split()
+            if len(words) >= 2 and words[1] == key:
+                return os.path.join(case_dir, words[0].strip('"'))
+    raise CaseError(f"{fst}: no {key}")
+
+
+def _openfast_case(d, limits, sim, scratch, template, library, library_input, wind_file, turbsim_input):
+    with tarfile.open(fileobj=io.BytesIO(template)) as tar:
+        tar.extractall(scratch, filter="data") if hasattr(tarfile, "data_filter") else tar.extractall(scratch)
+    case_dir = os.path.join(scratch, d["openfast"]["case_name"])
+    fst = d["openfast"]["fst"]
+    w = d["wind"]
+    inflow = input_file(case_dir, fst, "InflowFile")
+    if "turbsim" in d["openfast"]:
+        _turbsim_wind(d, limits, case_dir, turbsim_input)
+        set_value(inflow, "WindType", "3")
+        set_value(inflow, "FileName_BTS", '"wind.bts"')
+    elif w["condition"] == "file":
+        _write(case_dir, "wind.hh", wind_file)
+    else:
+        _run([sim, "-q", "--write-wind", os.path.join(case_dir, "wind.hh")] + wind_options(d), scratch, 600.0,
+             "ostrel-sim --write-wind")
+    _write(case_dir, "controller.so", library, 0o755)
+    _write(case_dir, "controller.in", library_input)
+    set_value(os.path.join(case_dir, fst), "TMax", repr(w["duration"]))
+    set_value(os.path.join(case_dir, fst), "OutFileFmt", "1")
+    set_value(os.path.join(case_dir, fst), "OutFmt", '"ES16.8E3"')  # 9 digits for the statistics
+    if "turbsim" not in d["openfast"]:
+        set_value(inflow, "WindType", "2")
+        set_value(inflow, "Filename_Uni", '"wind.hh"')
+        set_value(inflow, "RefHt_Uni", repr(d["turbine"]["hub_height"]))
+    servo = input_file(case_dir, fst, "ServoFile")
+    set_value(servo, "DLL_FileName", '"controller.so"')
+    set_value(servo, "DLL_InFile", '"controller.in"')
+    output = _run([limits["program"], fst], case_dir, limits["timeout"], "openfast")
+    if "OpenFAST terminated normally" not in output:
+        raise CaseError("openfast did not terminate normally: " + tail(output))
+    time, columns = read_openfast_output(os.path.join(case_dir, fst[:-4] + ".out"))
+    channels = {}
+    for name, column in OPENFAST_NAMES.items():
+        if column not in columns:
+            raise CaseError(f"openfast output has no channel {column} (for {name})")
+        channels[name] = columns[column]
+    channels["torque_rate"] = rate(time, channels["torque"])
+    return case_statistics(time, channels, d["statistics"], w["transient"])
+
+
+def _turbsim_wind(d, limits, case_dir, turbsim_input):
+    """wind.bts in the case folder: TurbSim's IEC Kaimal field for the case's
+    condition, class, hub wind and seed (edition 3 of the standard), on a grid
+    1.1 rotor diameters wide from 1 m above the ground to as high above the hub."""
+    t = d["turbine"]
+    if t["turbulence_category"] not in ("A", "B", "C"):
+        raise CaseError(f"TurbSim's edition 3 models have no turbulence category {t['turbulence_category']}")
+    path = _write(case_dir, "wind.inp", turbsim_input)
+    grid = d["openfast"]["turbsim"]["grid"]
+    width = 1.1 * t["rotor_diameter"]
+    height = 2.0 * (t["hub_height"] - 1.0)  # down to 1 m above the ground, for the tower's aerodynamics
+    if not height > t["rotor_diameter"]:
+        raise CaseError(f"the rotor reaches the ground at hub height {t['hub_height']:g} m")
+    condition = "NTM" if d["wind"]["condition"] == "ntm" else {"I": "1", "II": "2", "III": "3"}[t["wind_class"]] + "ETM"
+    for key, value in (("RandSeed1", str(d["seed"])), ("WrADFF", "True"), ("NumGrid_Z", str(grid)),
+                       ("NumGrid_Y", str(grid)), ("TimeStep", "0.05"), ("AnalysisTime", repr(d["wind"]["duration"])),
+                       ("UsableTime", '"ALL"'), ("HubHt", repr(t["hub_height"])), ("GridHeight", repr(height)),
+                       ("GridWidth", repr(width)), ("TurbModel", '"IECKAI"'), ("IECstandard", '"1-Ed3"'),
+                       ("IECturbc", f'"{t["turbulence_category"]}"'), ("IEC_WindType", f'"{condition}"'),
+                       ("RefHt", repr(t["hub_height"])), ("URef", repr(d["speed"])), ("WrACT", "False")):
+        set_value(path, key, value)
+    _run([limits["turbsim"], "wind.inp"], case_dir, limits["timeout"], "turbsim")
+    if not os.path.isfile(os.path.join(case_dir, "wind.bts")):
+        raise CaseError("turbsim wrote no wind.bts")
+
+
+def read_openfast_output(path):
+    """(time, {channel: values}) of a text output file."""
+    with open(path) as f:
+        lines = f.readlines()
+    for i, line in enumerate(lines):
+        words = line.split()
+        if words and words[0] == "Time":
+            data = numpy.loadtxt(lines[i + 2:], ndmin=2)
+            if data.shape[1] != len(words):
+                raise CaseError(f"{path}: {len(words)} channel names but {data.shape[1]} columns")
+            return data[:, 0], {n: data[:, k] for k, n in enumerate(words)}
+    raise CaseError(f"{path}: no channel header")

@@ -1,0 +1,103 @@
+"""A 4-case openfast campaign on the local cluster: two wind speeds (NTM
+turbulence through a TurbSim field at 8 m/s, an extreme operating gust through
+a uniform wind file at 14 m/s), Ostrel's DISCON adapter and the peer
+controller side by side, 20 s each, down to the report. Skipped where
+no OpenFAST is found (helpers.find_openfast)."""
+
+import csv
+import os
+import unittest
+
+from helpers import DISCON, Scratch, find_openfast, need_programs, run_campaign
+
+FOUND = find_openfast()
+
+FILE = """
+[campaign]
+name = "openfast"
+host = "openfast"
+seed = 8
+
+[turbine]
+wind_class = "I"
+turbulence_category = "B"
+hub_height = 150.0
+rotor_diameter = 240.0
+cut_in = 3.0
+rated = 10.59
+cut_out = 25.0
+
+[controllers.ostrel]
+library = "{discon}"
+input = "ostrel.in"
+
+[controllers.peer]
+library = "{of}/peer/libdiscon.so"
+input = "{of}/peer/DISCON.IN"
+
+[openfast]
+case = "{of}/case/IEA-15-240-RWT-Monopile"
+fst = "IEA-15-240-RWT-Monopile.fst"
+support = ["{of}/case/IEA-15-240-RWT"]
+program = "{program}"
+turbsim = "{of}/bin/turbsim"
+turbsim_input = "{of}/case/TurbSim-example.inp"
+
+[[load_case]]
+name = "NTM"
+condition = "ntm"
+speeds = [8.0]
+duration = 20.0
+transient = 5.0
+
+[[load_case]]
+name = "EOG"
+condition = "eog"
+speeds = [14.0]
+duration = 20.0
+transient = 2.0
+event_start = 5.0
+"""
+
+
+@unittest.skipIf(FOUND is None, "no OpenFAST (set OSTREL_OPENFAST_DIR to the shared openfast folder, or "
+                                 "OSTREL_OPENFAST to its bin/openfast): the openfast campaign is skipped")
+class OpenFastCampaign(unittest.TestCase):
+    def test_two_controllers_two_speeds_to_the_report(self):
+        need_programs(self)
+        if not os.path.isfile(DISCON):
+            self.skipTest("OSTREL_DISCON_LIBRARY is not set (run through ctest)")
+        scratch = Scratch("openfast")
+        self.addCleanup(scratch.remove)
+        scratch.write("ostrel.in", "1 GearboxRatio\nrotor RotorSpeedSource\n")
+        file = scratch.write("campaign.toml", FILE.format(discon=DISCON, of=FOUND[0], program=FOUND[1]))
+        out = os.path.join(scratch.path, "out")
+        run = run_campaign(["run", file, "--out", out, "--workers", "4"], timeout=200)
+        self.assertEqual(run.returncode, 0, run.stdout)
+        with open(os.path.join(out, "results.csv")) as f:
+            rows = list(csv.DictReader(f))
+        self.assertEqual(sorted((r["controller"], float(r["speed"])) for r in rows),
+                         [("ostrel", 8.0), ("ostrel", 14.0), ("peer", 8.0), ("peer", 14.0)])
+        by = {(r["controller"], float(r["speed"])): r for r in rows}
+        self.assertEqual([r["load_case"] for r in rows], ["NTM", "NTM", "EOG", "EOG"])
+        for speed in (8.0, 14.0):
+            # the same wind for both controllers, a turbine that turns and makes power
+            self.assertEqual(by[("ostrel", speed)]["wind_mean"], by[("peer", speed)]["wind_mean"])
+            self.assertGreater(float(by[("ostrel", speed)]["wind_std"]), 0.3)
+            for controller in ("ostrel", "peer"):
+                r = by[(controller, speed)]
+                self.assertGreater(float(r["rotor_speed_min"]), 2.0, r["case"])
+                self.assertGreater(float(r["electrical_power_mean"]), 1000.0, r["case"])
+                self.assertGreater(float(r["blade_root_flap_del"]), 0.0, r["case"])
+                self.assertGreater(float(r["tower_base_fore_aft_del"]), 0.0, r["case"])
+        with open(os.path.join(out, "report.md")) as f:
+            report = f.read()
+        for name in ("power_curve.png", "rotor_speed_envelope.png", "load_envelope.png", "dels.png"):
+            self.assertIn(f"]({name})", report)
+            self.assertGreater(os.path.getsize(os.path.join(out, name)), 10000, name)
+        self.assertIn("| ostrel |", report)
+        self.assertIn("| peer |", report)
+
+
+if __name__ == "__main__":
+    unittest.main()

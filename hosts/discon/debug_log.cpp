@@ -1,0 +1,252 @@
+#include "debug_log.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <utility>
+
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#else
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
+#ifndef O_BINARY
+#define O_BINARY 0  // binary: the same LF line ends on Windows as everywhere
+#endif
+#ifndef O_NONBLOCK
+#define O_NONBLOCK 0
+#endif
+
+#include "support/number_text.hpp"
+
+using ostrel_text::double_text;
+using ostrel_text::float_text;
+
+namespace ostrel_discon {
+
+namespace {
+
+const char kHeader[] =
+    "time_s,generator_speed_radps,rotor_speed_radps,hub_wind_speed_mps,rotor_speed_rpm,wind_speed_mps,"
+    "filtered_rotor_speed_rpm,filtered_wind_speed_mps,pitch_cmd_deg,torque_cmd_Nm,pitch_demand_rad,"
+    "generator_torque_demand_Nm\n";
+constexpr std::size_t kHeaderBytes = sizeof kHeader - 1;
+
+const char *const kOwnFileAdvice =
+    "give every turbine a parameter file of its own with a DebugFile of its own";
+
+// An exclusive lock on the whole file that the next process or loaded copy
+// cannot take; released when the descriptor closes.
+bool lock_exclusively(int fd) {
+#if defined(_WIN32)
+  OVERLAPPED whole{};
+  return LockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
+                    0, MAXDWORD, MAXDWORD, &whole) != 0;
+#else
+  return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+#endif
+}
+
+bool cut_to(int fd, uint64_t length) {
+#if defined(_WIN32)
+  return _chsize_s(fd, static_cast<long long>(length)) == 0;
+#else
+  return ::ftruncate(fd, static_cast<off_t>(length)) == 0;
+#endif
+}
+
+bool seek_to(int fd, uint64_t position) {
+#if defined(_WIN32)
+  return _lseeki64(fd, static_cast<long long>(position), SEEK_SET) >= 0;
+#else
+  return ::lseek(fd, static_cast<off_t>(position), SEEK_SET) >= 0;
+#endif
+}
+
+bool is_debug_file(int fd, uint64_t size) {
+  if (size < kHeaderBytes || !seek_to(fd, 0)) {
+    return false;
+  }
+  char head[kHeaderBytes];
+  std::size_t got = 0;
+  while (got < kHeaderBytes) {
+    const auto n = ::read(fd, head + got, static_cast<unsigned>(kHeaderBytes - got));
+    if (n <= 0) {
+      return false;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  return std::memcmp(head, kHeader, kHeaderBytes) == 0;
+}
+
+template <typename Real>
+char *put_number(char *at, char *end, Real value, char after) {
+  const std::to_chars_result r = std::to_chars(at, end, value);
+  *r.ptr = after;
+  return r.ptr + 1;
+}
+
+}  // namespace
+
+DebugLog::~DebugLog() { close(); }
+
+void DebugLog::swap(DebugLog &other) noexcept {
+  std::swap(fd_, other.fd_);
+  std::swap(path_, other.path_);
+  std::swap(length_, other.length_);
+  std::swap(waiting_, other.waiting_);
+  std::swap(writtenThrough_, other.writtenThrough_);
+  std::swap(lastTime_, other.lastTime_);
+  std::swap(buffer_, other.buffer_);
+}
+
+std::string DebugLog::open(const std::string &path, const std::string &parameterFile, DebugStart start) {
+  close();
+  const std::string named = "the debug file '" + path + "'";
+  if (same_file(path, parameterFile)) {
+    return named + " is the parameter file itself; name a file of its own";
+  }
+  const std::string refusal =
+      refusal_to_overwrite(path, "debug file", std::string(kHeader, kHeaderBytes), true, {});
+  if (!refusal.empty()) {
+    return refusal;
+  }
+  // not truncated before the checks: a refused file keeps its contents
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_BINARY | O_NONBLOCK, 0666);
+  if (fd < 0) {
+    return "cannot open " + named + " for writing: " + std::strerror(errno);
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return named + " is not a regular file; refusing to write to it";
+  }
+  if (!lock_exclusively(fd)) {
+    ::close(fd);
+    return named + " is being written by another running copy of the adapter (another turbine): " +
+           kOwnFileAdvice;
+  }
+  const auto size = static_cast<uint64_t>(info.st_size);
+  if (size > 0 && !is_debug_file(fd, size)) {
+    ::close(fd);
+    return named + " exists and is not an Ostrel debug file; refusing to overwrite it (name a new file)";
+  }
+  fd_ = fd;
+  path_ = path;
+  const std::string error = start_file(start, size);
+  if (!error.empty()) {
+    close();
+    return error;
+  }
+  return "";
+}
+
+std::string DebugLog::start_file(DebugStart start, uint64_t existing) {
+  const bool continues = start.restart && existing >= kHeaderBytes &&
+                         (start.length == UINT64_MAX || (start.length >= kHeaderBytes && existing >= start.length));
+  length_ = continues ? (start.length == UINT64_MAX ? existing : start.length) : 0;
+  waiting_ = 0;
+  writtenThrough_ = -INFINITY;
+  if (!cut_to(fd_, length_) || !seek_to(fd_, length_)) {
+    return "cannot cut the debug file '" + path_ + "' back to " + std::to_string(length_) + " bytes";
+  }
+  if (length_ == 0 && !append(kHeader, kHeaderBytes)) {
+    return "cannot write the debug file '" + path_ + "'";
+  }
+  return "";
+}
+
+bool DebugLog::append(const char *text, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const auto n = ::write(fd_, text + done, static_cast<unsigned>(count - done));
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  length_ += count;
+  return true;
+}
+
+std::string DebugLog::write(const DebugRow &r) {
+  if (fd_ < 0) {
+    return "";
+  }
+  if (kBufferBytes - waiting_ < kLongestLine) {
+    const std::string error = write_waiting(r.time);
+    if (!error.empty()) {
+      return error;
+    }
+  }
+  char *const line = buffer_ + waiting_;
+  char *const end = line + kLongestLine;
+  char *at = line;
+  at = put_number(at, end, r.time, ',');
+  at = put_number(at, end, r.generatorSpeed, ',');
+  at = put_number(at, end, r.rotorSpeed, ',');
+  at = put_number(at, end, r.hubWindSpeed, ',');
+  at = put_number(at, end, r.rotorSpeedRpm, ',');
+  at = put_number(at, end, r.windSpeed, ',');
+  at = put_number(at, end, r.filteredRotorSpeedRpm, ',');
+  at = put_number(at, end, r.filteredWindSpeed, ',');
+  at = put_number(at, end, r.pitchCmdDeg, ',');
+  at = put_number(at, end, r.torqueCmd, ',');
+  at = put_number(at, end, r.pitchDemand, ',');
+  at = put_number(at, end, r.generatorTorqueDemand, '\n');
+  waiting_ += static_cast<std::size_t>(at - line);
+  lastTime_ = r.time;
+  // the first line at once, then whenever the waiting lines would span the
+  // longest wait (a time that goes back, or NaN, writes too)
+  if (!(r.time < writtenThrough_ + kLongestWait)) {
+    return write_waiting(r.time);
+  }
+  return "";
+}
+
+std::string DebugLog::flush() {
+  if (fd_ < 0 || waiting_ == 0) {
+    return "";
+  }
+  return write_waiting(lastTime_);
+}
+
+// `time` names the call in the message of a failed write.
+std::string DebugLog::write_waiting(float time) {
+  if (!append(buffer_, waiting_)) {
+    char text[32];
+    const std::to_chars_result t = std::to_chars(text, text + sizeof text, time);
+    const std::string error = "writing the debug file '" + path_ + "' failed at time " +
+                              std::string(text, t.ptr) + " s; logging stopped";
+    waiting_ = 0;
+    close();
+    return error;
+  }
+  waiting_ = 0;
+  writtenThrough_ = lastTime_;
+  return "";
+}
+
+std::string DebugLog::close() {
+  if (fd_ < 0) {
+    return "";
+  }
+  const std::string unwritten = flush();
+  if (fd_ < 0) {
+    return unwritten;  // the failed write closed it
+  }
+  const bool closed = ::close(fd_) == 0;
+  fd_ = -1;
+  return closed ? "" : "writing the debug file '" + path_ + "' failed";
+}
+
+}  // namespace ostrel_discon

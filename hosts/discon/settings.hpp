@@ -1,0 +1,34 @@
+// The adapter's own settings, read from the parameter file on the first call.
+// The control law has none: these only tell the adapter how the host's
+// turbine differs from the controller's view of it.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+namespace ostrel_discon {
+
+// Which measurement becomes the controller's rotor speed.
+enum class RotorSpeedSource : uint32_t {
+  Rotor = 0,      // record 21
+  Generator = 1,  // record 20 divided by the gearbox ratio
+};
+
+// Where the first call (status 0) starts the controller from.
+enum class StartMode : uint32_t {
+  Host = 0,  // the host's operating point: measured pitch, filters at their steady state, a torque to match
+  Rest = 1,  // the law's own initial states: filters from zero, half the torque ceiling, pitch 0
+};
+
+struct Settings {
+  double gearboxRatio = 1.0;  // generator speed / rotor speed
+  RotorSpeedSource rotorSpeedSource = RotorSpeedSource::Rotor;
+  StartMode startMode = StartMode::Host;
+  std::string debugFile;  // empty: no debug file
+};
+
+// The ratio divides the torque and the generator speed: finite and above 0.
+inline bool valid_gearbox_ratio(double ratio) { return std::isfinite(ratio) && ratio > 0.0; }
+
+}  // namespace ostrel_discon

@@ -1,0 +1,403 @@
+// Every error the adapter reports: a fatal status, a message that starts with
+// "Ostrel: ", names what was wrong and fits the host's buffer, no record
+// written, and a controller left as it was (the next good call continues as
+// if the failed one had never been made).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "discon_library.hpp"
+#include "host_emulator.hpp"
+#include "reference_turbine.hpp"
+#include "scratch_folder.hpp"
+
+#if !defined(_WIN32)
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+using discon_test::CallResult;
+using discon_test::DisconLibrary;
+using discon_test::HostConventions;
+using discon_test::HostEmulator;
+using discon_test::Measurements;
+using discon_test::ReferenceTurbine;
+using discon_test::ScratchFolder;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+void expect_fatal(const CallResult &r, const std::vector<std::string> &fragments, const std::string &where) {
+  EXPECT_EQ(r.fail, -1) << where << ": " << r.message;
+  EXPECT_EQ(r.message.rfind("Ostrel: ", 0), 0U) << where << ": " << r.message;
+  for (const std::string &fragment : fragments) {
+    EXPECT_NE(r.message.find(fragment), std::string::npos) << where << ": '" << fragment << "' missing in "
+                                                           << r.message;
+  }
+  discon_test::expect_no_record_written(r, where);
+}
+
+// A turbine the tests run, beside its reference.
+struct Turbine {
+  explicit Turbine(HostConventions conventions = {}) : host(lib.discon(), conventions) {}
+
+  CallResult start(const std::string &parameterFile) {
+    host.set_measurements(discon_test::turbine_run(0, 0.0, 1.0));
+    return host.call(0, parameterFile);
+  }
+  // A good call of step k (status 0 for k = 0) and the reference's step.
+  void expect_good_step(int k, const std::string &where) { discon_test::expect_good_step(host, reference, k, where); }
+  void run_to(int last) {
+    for (; next <= last; ++next) {
+      expect_good_step(next, "step " + std::to_string(next));
+    }
+  }
+  // Steps after a start of the test's own, unchecked against the reference.
+  void continue_to(int last) {
+    for (int k = 1; k <= last; ++k) {
+      host.set_measurements(discon_test::turbine_run(k, 0.0, 1.0));
+      ASSERT_EQ(host.call(1).fail, 0) << "step " << k;
+    }
+  }
+
+  DisconLibrary lib;
+  HostEmulator host;
+  ReferenceTurbine reference;
+  int next = 0;
+};
+
+// --- the parameter file, read on the first call -------------------------------
+
+struct ParameterCase {
+  const char *name;
+  const char *contents;  // nullptr: no file at all
+  std::vector<std::string> fragments;
+};
+
+void PrintTo(const ParameterCase &c, std::ostream *os) { *os << c.name; }
+
+class DisconParameterErrors : public ::testing::TestWithParam<ParameterCase> {};
+
+TEST_P(DisconParameterErrors, FailTheFirstCallAndLeaveTheAdapterUnstarted) {
+  const ParameterCase &c = GetParam();
+  ScratchFolder folder;
+  const std::string path = c.contents == nullptr ? folder.file("absent.in") : folder.write("ostrel.in", c.contents);
+  for (const bool countNull : {true, false}) {
+    Turbine t({3300, 1024, countNull});
+    std::vector<std::string> fragments = c.fragments;
+    fragments.push_back(path);
+    expect_fatal(t.start(path), fragments, c.name);
+    t.run_to(20);  // a first call without a parameter file then starts normally
+  }
+}
+
+const ParameterCase kParameterCases[] = {
+    {"missing_file", nullptr, {"cannot open the parameter file"}},
+    {"unknown_setting", "1.0 GearboxRatio\n42 PitchGain ! not ours\n", {"line 2", "unknown setting 'PitchGain'"}},
+    {"ratio_not_a_number", "abc GearboxRatio\n", {"line 1", "GearboxRatio is 'abc'"}},
+    {"ratio_zero", "! ratio\n0 GearboxRatio\n", {"line 2", "GearboxRatio is '0'"}},
+    {"ratio_negative", "-97 GearboxRatio\n", {"line 1", "GearboxRatio is '-97'"}},
+    {"ratio_nan", "nan GearboxRatio\n", {"line 1", "GearboxRatio", "finite number above 0"}},
+    {"ratio_infinite", "inf GearboxRatio\n", {"line 1", "GearboxRatio", "finite number above 0"}},
+    {"ratio_trailing_text", "97.0x GearboxRatio\n", {"line 1", "GearboxRatio is '97.0x'"}},
+    {"ratio_empty", "'' GearboxRatio\n", {"line 1", "GearboxRatio is ''"}},
+    {"source_unknown", "\n# source\nstator RotorSpeedSource\n", {"line 3", "RotorSpeedSource is 'stator'"}},
+    {"name_missing", "97.0\n", {"line 1", "found only '97.0'"}},
+    {"quote_open", "\"debug.csv DebugFile\n", {"line 1", "quote"}},
+    {"start_mode_unknown", "resting StartMode\n", {"line 1", "StartMode is 'resting'", "host", "rest"}},
+    {"typo_in_a_setting", "1.0 GearboxRatio\ngenerator RotorSpeedSorce\n",
+     {"line 2", "unknown setting 'RotorSpeedSorce'", "StartMode"}},
+    {"another_controllers_file",
+     "! Controller parameter input file for another turbine\n"
+     "0                   ! LoggingLevel      - {0: write no debug files}\n"
+     "1                   ! F_LPFType         - {1: first-order low-pass}\n",
+     {"is not an Ostrel parameter file", "names none of the adapter's settings", "line 2"}},
+    {"another_controllers_file_of_names", "0 LoggingLevel\n2 F_NotchType\n",
+     {"is not an Ostrel parameter file", "unknown setting 'LoggingLevel'"}},
+    {"byte_order_mark_inside_a_line", "1.0 GearboxRatio\n\xEF\xBB\xBFrotor RotorSpeedSource\n",
+     {"line 2", "RotorSpeedSource is '<U+FEFF>rotor'"}},
+    {"control_character_in_a_value", "1.0\x01 GearboxRatio\n", {"GearboxRatio is '1.0<0x01>'"}},
+    {"setting_twice", "97 GearboxRatio\nrotor RotorSpeedSource\n98 GearboxRatio\n",
+     {"line 3", "GearboxRatio is set again (first on line 1)"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DisconParameterErrors, ::testing::ValuesIn(kParameterCases),
+                         [](const ::testing::TestParamInfo<ParameterCase> &p) { return std::string(p.param.name); });
+
+TEST(DisconParameterErrorsUnreadable, FolderInsteadOfFile) {
+  ScratchFolder folder;
+  Turbine t;
+  const CallResult r = t.start(folder.path().string());
+  expect_fatal(r, {"the parameter file", folder.path().string()}, "folder");
+  t.run_to(5);
+}
+
+#if !defined(_WIN32)
+// A DebugFile is written only where no other file's contents are lost.
+struct DebugRefusalCase {
+  const char *name;
+  std::function<std::string(const ScratchFolder &)> make;  // the DebugFile's path
+  std::vector<std::string> fragments;
+};
+
+void PrintTo(const DebugRefusalCase &c, std::ostream *os) { *os << c.name; }
+
+class DisconDebugFileRefusal : public ::testing::TestWithParam<DebugRefusalCase> {};
+
+TEST_P(DisconDebugFileRefusal, StopsTheFirstCallAndLeavesTheFileAsItWas) {
+  const DebugRefusalCase &c = GetParam();
+  ScratchFolder folder;
+  const std::string debugFile = c.make(folder);
+  const std::string parameters = folder.file("ostrel.in");
+  if (!std::filesystem::exists(parameters)) {
+    folder.write("ostrel.in", "'" + debugFile + "' DebugFile\n");
+  }
+  const std::string before = std::filesystem::is_regular_file(debugFile) ? discon_test::read_file(debugFile) : "";
+  Turbine t;
+  expect_fatal(t.start(parameters), c.fragments, c.name);
+  if (std::filesystem::is_regular_file(debugFile)) {
+    EXPECT_EQ(discon_test::read_file(debugFile), before);
+  }
+  t.run_to(5);
+}
+
+const DebugRefusalCase kDebugRefusals[] = {
+    {"parameter_file",
+     [](const ScratchFolder &f) {
+       f.write("ostrel.in", "ostrel.in DebugFile\n");
+       return f.file("ostrel.in");
+     },
+     {"is the parameter file itself"}},
+    {"other_file", [](const ScratchFolder &f) { return f.write("results.csv", "a,b\n1,2\n"); },
+     {"exists and is not an Ostrel debug file"}},
+    {"directory",
+     [](const ScratchFolder &f) {
+       std::filesystem::create_directory(f.file("logs"));
+       return f.file("logs");
+     },
+     {"is a directory"}},
+    {"device", [](const ScratchFolder &) { return std::string("/dev/full"); }, {"'/dev/full' is a device"}},
+    {"fifo",
+     [](const ScratchFolder &f) {
+       ::mkfifo(f.file("pipe").c_str(), 0600);
+       return f.file("pipe");
+     },
+     {"is a FIFO"}},
+    {"unwritable_folder", [](const ScratchFolder &f) { return f.file("no such folder/debug.csv"); },
+     {"cannot open the debug file"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DisconDebugFileRefusal, ::testing::ValuesIn(kDebugRefusals),
+                         [](const ::testing::TestParamInfo<DebugRefusalCase> &p) { return std::string(p.param.name); });
+
+// Two turbines whose parameter files name one debug file: the second is
+// refused while the first writes it, and may take it once the first ends.
+TEST(DisconDebugFileShared, SecondTurbineIsRefusedWhileTheFirstWrites) {
+  ScratchFolder folder;
+  const std::string parameters = folder.write("ostrel.in", "debug.csv DebugFile\n");
+  Turbine first;
+  ASSERT_EQ(first.start(parameters).fail, 0);
+  first.continue_to(10);
+  Turbine second;
+  expect_fatal(second.start(parameters), {"debug.csv", "another running copy", "a DebugFile of its own"}, "shared");
+  ASSERT_EQ(first.host.call(-1).fail, 0);
+  EXPECT_EQ(second.start(parameters).fail, 0);
+}
+
+// An earlier run's debug file is replaced by the new run's.
+TEST(DisconDebugFileShared, EarlierDebugFileIsReplaced) {
+  ScratchFolder folder;
+  const std::string parameters = folder.write("ostrel.in", "debug.csv DebugFile\n");
+  for (int run = 0; run < 2; ++run) {
+    Turbine t;
+    ASSERT_EQ(t.start(parameters).fail, 0);
+    t.continue_to(run == 0 ? 30 : 10);
+    ASSERT_EQ(t.host.call(-1).fail, 0);
+  }
+  EXPECT_EQ(discon_test::line_count(folder.file("debug.csv")), 1U + 11U);
+}
+#endif
+
+// --- the host's strings -------------------------------------------------------
+
+#if !defined(_WIN32)
+// accINFILE at the very end of a readable page, without a null: the adapter
+// must stop at record 50's length, or it faults on the page behind.
+TEST(DisconHostStrings, InFileWithoutNullIsReadToRecord50Only) {
+  ScratchFolder folder;
+  const std::string parameters = folder.write("ostrel.in", "rest StartMode\n");
+  const long page = ::sysconf(_SC_PAGESIZE);
+  auto *pages = static_cast<char *>(
+      ::mmap(nullptr, static_cast<std::size_t>(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(pages, MAP_FAILED);
+  ASSERT_EQ(::mprotect(pages + page, static_cast<std::size_t>(page), PROT_NONE), 0);
+  char *name = pages + page - static_cast<long>(parameters.size());
+  std::memcpy(name, parameters.data(), parameters.size());  // no null
+
+  DisconLibrary lib;
+  HostEmulator host(lib.discon());
+  host.set_measurements(discon_test::turbine_run(0, 0.0, 1.0));
+  const CallResult r = host.call_with_in_file_buffer(0, name, static_cast<float>(parameters.size()));
+  EXPECT_EQ(r.fail, 0) << r.message;
+  EXPECT_EQ(r.message, "");
+  ::munmap(pages, static_cast<std::size_t>(2 * page));
+}
+
+// A null before record 50's length ends the string; a length record that is
+// no length gives none.
+TEST(DisconHostStrings, NullOrLengthWhicheverComesFirst) {
+  ScratchFolder folder;
+  const std::string parameters = folder.write("ostrel.in", "rest StartMode\n");
+  const std::string padded = parameters + std::string(1, '\0') + "garbage";
+  for (const float length : {static_cast<float>(padded.size()), static_cast<float>(parameters.size())}) {
+    DisconLibrary lib;
+    HostEmulator host(lib.discon());
+    host.set_measurements(discon_test::turbine_run(0, 0.0, 1.0));
+    const CallResult r = host.call_with_in_file_buffer(0, padded.c_str(), length);
+    EXPECT_EQ(r.fail, 0) << r.message;
+  }
+  for (const float length : {0.0f, -1.0f, kNaN, 1e30f}) {
+    DisconLibrary lib;
+    HostEmulator host(lib.discon());
+    host.set_measurements(discon_test::turbine_run(0, 0.0, 1.0));
+    const CallResult r = host.call_with_in_file_buffer(0, padded.c_str(), length);
+    EXPECT_EQ(r.fail, 1) << length;
+    EXPECT_NE(r.message.find("no parameter file named"), std::string::npos) << r.message;
+  }
+}
+#endif
+
+// --- errors in a running simulation -------------------------------------------
+
+struct RunCase {
+  const char *name;
+  int errorAt;  // the failing call replaces step errorAt (0: the first call)
+  std::function<void(HostEmulator &)> spoil;  // turns the good call into the failing one
+  float status;
+  std::vector<std::string> fragments;
+};
+
+void PrintTo(const RunCase &c, std::ostream *os) { *os << c.name; }
+
+class DisconRunErrors : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(DisconRunErrors, FailTheCallAndLeaveTheControllerAsItWas) {
+  const RunCase &c = GetParam();
+  Turbine t;
+  t.run_to(c.errorAt - 1);
+  t.host.set_measurements(discon_test::turbine_run(c.errorAt, 0.0, 1.0));
+  c.spoil(t.host);
+  expect_fatal(t.host.call_with_status_record(c.status), c.fragments, c.name);
+  t.host.set_record(3, 0.01f);
+  t.run_to(c.errorAt + 50);
+}
+
+void set(HostEmulator &host, int number, float value) { host.set_record(number, value); }
+
+const RunCase kRunCases[] = {
+    {"period_too_long_first_call", 0, [](HostEmulator &h) { set(h, 3, 0.02f); }, 0.0f,
+     {"communication interval (record 3) is 0.02 s", "0.01 s"}},
+    {"period_too_long", 30, [](HostEmulator &h) { set(h, 3, 0.0100011f); }, 1.0f, {"record 3", "0.0100011 s"}},
+    {"period_too_short", 30, [](HostEmulator &h) { set(h, 3, 0.005f); }, 1.0f, {"record 3", "0.005 s"}},
+    {"period_nan", 30, [](HostEmulator &h) { set(h, 3, kNaN); }, 1.0f, {"record 3", "nan"}},
+    {"rotor_speed_nan", 50, [](HostEmulator &h) { set(h, 21, kNaN); }, 1.0f,
+     {"rotor speed (record 21) is nan", "at time 0.5 s"}},
+    {"rotor_speed_nan_first_call", 0, [](HostEmulator &h) { set(h, 21, kNaN); }, 0.0f,
+     {"rotor speed (record 21) is nan", "at time 0 s"}},
+    {"wind_speed_infinite", 77, [](HostEmulator &h) { set(h, 27, kInfinity); }, 1.0f,
+     {"hub wind speed (record 27) is inf", "at time 0.77 s"}},
+    {"wind_speed_minus_infinite", 12, [](HostEmulator &h) { set(h, 27, -kInfinity); }, 1.0f,
+     {"hub wind speed (record 27) is -inf", "at time 0.12 s"}},
+    {"time_nan", 9, [](HostEmulator &h) { set(h, 2, kNaN); }, 1.0f, {"time (record 2) is nan"}},
+    {"unknown_status_2", 10, [](HostEmulator &) {}, 2.0f, {"unknown status 2 in record 1"}},
+    {"unknown_status_minus_2", 10, [](HostEmulator &) {}, -2.0f, {"unknown status -2"}},
+    {"unknown_status_fraction", 10, [](HostEmulator &) {}, 0.5f, {"unknown status 0.5"}},
+    {"unknown_status_nan", 10, [](HostEmulator &) {}, kNaN, {"unknown status nan"}},
+    {"step_missed", 60, [](HostEmulator &h) { set(h, 2, 0.61f); }, 1.0f,
+     {"advanced from 0.59 s to 0.61 s", "more than one and a half control periods"}},
+    {"step_far_ahead", 60, [](HostEmulator &h) { set(h, 2, 100.0f); }, 1.0f, {"advanced from 0.59 s to 100 s"}},
+    {"time_went_back", 60, [](HostEmulator &h) { set(h, 2, 0.5f); }, 1.0f, {"went back from 0.59 s to 0.5 s"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DisconRunErrors, ::testing::ValuesIn(kRunCases),
+                         [](const ::testing::TestParamInfo<RunCase> &p) { return std::string(p.param.name); });
+
+TEST(DisconRunErrorsGenerator, NonFiniteGeneratorSpeedIsNamed) {
+  ScratchFolder folder;
+  const std::string parameters = folder.write("ostrel.in", "generator RotorSpeedSource\n");
+  Turbine t;
+  ASSERT_EQ(t.start(parameters).fail, 0);
+  t.host.set_measurements(discon_test::turbine_run(1, 0.0, 1.0));
+  t.host.set_record(20, kNaN);
+  expect_fatal(t.host.call(1), {"generator speed (record 20) is nan", "at time 0.01 s"}, "generator");
+}
+
+// A generator speed finite in float but infinite once divided by a tiny ratio.
+TEST(DisconRunErrorsGenerator, GeneratorSpeedOverflowingTheRatioIsNamed) {
+  ScratchFolder folder;
+  const std::string parameters = folder.write("ostrel.in", "1e-300 GearboxRatio\ngenerator RotorSpeedSource\n");
+  Turbine t;
+  t.host.set_measurements(discon_test::turbine_run(0, 0.0, 1.0));
+  t.host.set_record(20, 3.0e38f);
+  expect_fatal(t.host.call(0, parameters), {"generator speed (record 20) is 3e+38"}, "overflow");
+}
+
+TEST(DisconRunErrorsOrder, StepBeforeTheFirstCallAndAfterTheFinalCall) {
+  Turbine t;
+  t.host.set_measurements(discon_test::turbine_run(0, 0.0, 1.0));
+  expect_fatal(t.host.call(1), {"before the first call (status 0)"}, "before");
+  expect_fatal(t.host.call(-8, "never.chk"), {"checkpoint (status -8) before the first call"}, "checkpoint");
+  t.run_to(10);
+  ASSERT_EQ(t.host.call(-1).fail, 0);
+  t.host.set_measurements(discon_test::turbine_run(11, 0.0, 1.0));
+  expect_fatal(t.host.call(1), {"after the final call (status -1)"}, "after");
+}
+
+// Beyond 65536 s a float time steps by 0.0078 s: it cannot tell a repeated
+// call from the next step any more.
+TEST(DisconRunErrorsOrder, TimeTooLargeToResolveThePeriod) {
+  DisconLibrary lib;
+  HostEmulator host(lib.discon());
+  Measurements m = discon_test::turbine_run(0, 70000.0, 1.0);
+  host.set_measurements(m);
+  ASSERT_EQ(host.call(0).fail, 1);  // no parameter file: defaults
+  host.set_measurements(discon_test::turbine_run(1, 70000.0, 1.0));
+  expect_fatal(host.call(1), {"no longer resolves the 0.01 s control period"}, "large time");
+}
+
+TEST(DisconPeriod, ToleratesOneMicrosecond) {
+  for (const float period : {0.01f, 0.0100009f, 0.0099991f}) {
+    Turbine t;
+    t.host.set_record(3, period);
+    t.run_to(30);
+  }
+}
+
+// --- the message buffer --------------------------------------------------------
+
+// The emulator checks that nothing lands beyond record 49's size or after the
+// null; here the message is cut to that size.
+TEST(DisconMessageBuffer, LongMessagesAreCutToTheBuffer) {
+  const std::string full = "Ostrel: unknown status 2 in record 1 (the adapter knows 0, 1, -1, -8 and -9)";
+  for (const int capacity : {0, 1, 2, 8, 9, 20, static_cast<int>(full.size()), static_cast<int>(full.size()) + 1,
+                             512}) {
+    DisconLibrary lib;
+    HostEmulator host(lib.discon(), {3300, capacity, true});
+    const CallResult r = host.call(2);
+    EXPECT_EQ(r.fail, -1);
+    const std::size_t kept = capacity <= 1 ? 0 : std::min(full.size(), static_cast<std::size_t>(capacity - 1));
+    EXPECT_EQ(r.message, full.substr(0, kept)) << "capacity " << capacity;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+"""Loading a library file and telling which Ostrel library it is."""
+import ctypes
+import os
+import sys
+
+from .errors import NotOstrelError
+
+INSTANCE = "instance"
+EXPORTED_RECORDS = "exported records"
+
+
+def load_file(path):
+    """ctypes.CDLL of an absolute path; NotOstrelError naming the file and
+    the loader's reason when it cannot be loaded."""
+    try:
+        return ctypes.CDLL(path)
+    except OSError as error:
+        raise NotOstrelError("cannot load %s as a library: %s" % (path, error)) from error
+
+
+def load_once(loads, path, load):
+    """The load in `loads` of the file at `path` (absolute), under one key for
+    every spelling of the path; `load(path)` makes it if there is none."""
+    key = os.path.normcase(os.path.realpath(path))
+    found = loads.get(key)
+    if found is None:
+        found = load(path)
+        loads[key] = found
+    return found
+
+
+def unload(library):
+    """Releases one load of the file; the loader unmaps it when no load is
+    left. The ctypes object must not be used afterwards."""
+    import _ctypes
+    if sys.platform == "win32":
+        _ctypes.FreeLibrary(library._handle)
+    else:
+        _ctypes.dlclose(library._handle)
+
+
+def has_symbol(library, name):
+    try:
+        getattr(library, name)
+    except AttributeError:
+        return False
+    return True
+
+
+def missing_symbols(library, names):
+    return [name for name in names if not has_symbol(library, name)]
+
+
+def kind_of(path):
+    """INSTANCE or EXPORTED_RECORDS, told by the file's exports; the file is
+    loaded to look and released afterwards."""
+    library = load_file(path)
+    try:
+        if has_symbol(library, "ostrel_api_version"):
+            return INSTANCE
+        if has_symbol(library, "Ostrel_step"):
+            return EXPORTED_RECORDS
+    finally:
+        unload(library)
+    raise NotOstrelError("%s is not an Ostrel library: it exports neither ostrel_api_version (instance library) "
+                         "nor Ostrel_step (exported-record library)" % path)

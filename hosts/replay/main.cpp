@@ -1,0 +1,182 @@
+// ostrel-replay: measurements in, commands out. Loads the controller library
+// by path, initializes it once, and runs one control period per row of a CSV
+// of measurements, writing the commands of each row before reading the next.
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "column_layout.hpp"
+#include "controller_library.hpp"
+#include "csv_reader.hpp"
+#include "input_error.hpp"
+#include "library_location.hpp"
+#include "row_writer.hpp"
+#include "support/file_identity.hpp"
+#include "support/output_file.hpp"
+#include "support/partial_files.hpp"
+
+namespace {
+
+using namespace ostrel_replay;
+
+const char *const kDescription =
+    "ostrel-replay: runs the controller library on recorded measurements.\n"
+    "\n"
+    "INPUT is a CSV file ('-' reads standard input) whose header row names a\n"
+    "RotorSpeed column (rpm) and a WindSpeed column (m/s), in any order; other\n"
+    "columns, such as a time, pass through unchanged. Cells are separated by\n"
+    "commas, or by tabs when the header holds a tab and no comma; lines starting\n"
+    "with '#' are comments; a UTF-8 byte-order mark and CR LF line ends are read.\n"
+    "Every row is one control period of 0.01 s: the tool calls Ostrel_initialize\n"
+    "once, then per row writes Ostrel_U, calls Ostrel_step and writes one output\n"
+    "row: the passed-through columns, RotorSpeed, WindSpeed, PitchCmd (degrees)\n"
+    "and TorqueCmd (N m) at 17 significant digits (nan, inf, -inf are numbers).\n"
+    "--hex adds the binary64 bit patterns of the four values as NAME_bits.\n"
+    "\n"
+    "--lib names the library file itself (a bare name is a file in the current\n"
+    "folder); the tool checks that it is the Ostrel controller before any work.\n"
+    "An output file appears whole when the run succeeds; after a bad row, a\n"
+    "write error or Ctrl-C it is absent (an earlier file of that name is kept).\n"
+    "Standard output gets every row as soon as it is computed. Messages name\n"
+    "file, line and column; the exit status is non-zero on any fault.";
+
+struct Options {
+  std::string input;
+  std::string output = "-";
+  std::string library;
+  bool hex = false;
+};
+
+// Windows text streams would turn LF into CR LF and stop at a Ctrl-Z byte.
+void use_binary_standard_streams() {
+#if defined(_WIN32)
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
+}
+
+std::string open_failure(const std::string &what, const std::string &path) {
+  const int why = errno;
+  return "cannot open " + what + " " + path + (why != 0 ? std::string(": ") + std::strerror(why) : std::string());
+}
+
+std::unique_ptr<std::istream> open_input(const std::string &path) {
+  errno = 0;
+  auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
+  if (!*file) {
+    throw std::runtime_error(open_failure("input", path));
+  }
+  return file;
+}
+
+// Writing the output would destroy the measurements if it is the input file,
+// however either is named (a path, a link, standard input or output): refuse
+// before anything is opened for writing.
+void refuse_output_over_input(const Options &options) {
+  const bool fromStdin = options.input == "-";
+  const bool toStdout = options.output == "-";
+  const ostrel_tools::FileIdentity input = fromStdin ? ostrel_tools::identity_of_descriptor(0)
+                                                     : ostrel_tools::identity_of_path(options.input);
+  const ostrel_tools::FileIdentity output = toStdout ? ostrel_tools::identity_of_descriptor(1)
+                                                     : ostrel_tools::identity_of_path(options.output);
+  if (input.same_as(output)) {
+    throw std::runtime_error("the output " + (toStdout ? std::string("(standard output)") : options.output) +
+                             " is the input file " + (fromStdin ? std::string("(standard input)") : options.input) +
+                             "; writing it would destroy the measurements");
+  }
+}
+
+std::string count_text_before(std::size_t count) {
+  return count == 1 ? "the 1 row before it is written" : "the " + std::to_string(count) + " rows before it are written";
+}
+
+std::string rows_text(std::size_t count) { return count == 1 ? "1 row" : std::to_string(count) + " rows"; }
+
+// How far the run got, for a message about a fault in the input.
+std::string progress_after_input_fault(std::size_t written, const ostrel_tools::OutputFile &output) {
+  if (output.written_in_place()) {
+    return count_text_before(written);
+  }
+  return "stopped after " + rows_text(written) + "; " + output.path() + " not written";
+}
+
+void replay(const Options &options) {
+  ControllerLibrary controller(library_file(options.library), options.library);
+
+  const bool fromStdin = options.input == "-";
+  const bool toStdout = options.output == "-";
+  refuse_output_over_input(options);
+  std::unique_ptr<std::istream> inputFile = fromStdin ? nullptr : open_input(options.input);
+  CsvReader reader(fromStdin ? std::cin : *inputFile, fromStdin ? "standard input" : options.input);
+  CsvRow row;
+  if (!reader.next(row)) {
+    throw InputError(reader.source() + ": no header row (the input is empty)");
+  }
+  const ColumnLayout layout(row, reader.source());
+
+  std::unique_ptr<ostrel_tools::OutputFile> output =
+      toStdout ? std::make_unique<ostrel_tools::OutputFile>() : std::make_unique<ostrel_tools::OutputFile>(options.output);
+  RowWriter writer(*output, options.hex);
+  std::size_t written = 0;
+  try {
+    writer.header(layout.passed_through_names());
+    controller.initialize();
+    while (reader.next(row)) {
+      const Measurement inputs = layout.measurement(row);
+      const Ostrel_Outputs commands = controller.step(inputs);
+      writer.row(layout.passed_through_cells(row), inputs, commands.PitchCmd, commands.TorqueCmd);
+      ostrel_tools::set_progress(++written);
+    }
+    output->commit();
+  } catch (const InputError &error) {
+    throw InputError(std::string(error.what()) + "; " + progress_after_input_fault(written, *output));
+  } catch (const ostrel_tools::OutputError &error) {
+    throw std::runtime_error(std::string(error.what()) + "; stopped after " + rows_text(written) +
+                             (output->written_in_place() ? "" : ", the output is removed"));
+  }
+  controller.terminate();
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  use_binary_standard_streams();
+  ostrel_tools::remove_partial_files_on_stop("ostrel-replay");
+  ostrel_tools::set_progress_unit("rows written");
+  Options options;
+  options.library = default_library_path();
+
+  CLI::App app(kDescription, "ostrel-replay");
+  app.allow_windows_style_options(false);  // on Windows too, /path/to/file.csv is a file, not an option
+  app.add_option("INPUT", options.input, "CSV of measurements, or - for standard input")->required();
+  app.add_option("-o,--output", options.output, "output CSV, or - for standard output")->capture_default_str();
+  app.add_option("--lib", options.library, "controller library to load")->capture_default_str();
+  app.add_flag("--hex", options.hex, "add the bit pattern of every value, 16 hex digits");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError &error) {
+    return app.exit(error);
+  }
+
+  try {
+    replay(options);
+  } catch (const std::exception &error) {
+    std::cout.flush();
+    std::cerr << "ostrel-replay: " << error.what() << '\n';
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,33 @@
+// The simulator's time series: one CSV row per written sample, its numbers
+// formatted by std::to_chars (no locale, no stream), as printf's %.Ng would.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "simulation.hpp"
+#include "support/output_file.hpp"
+
+namespace ostrel::sim {
+
+class CsvWriter {
+ public:
+  explicit CsvWriter(const std::string &path);
+  void write(const Sample &sample);
+  // Hands every row written so far to the file.
+  void flush();
+  void commit();
+
+  const ostrel_tools::OutputFile &file() const { return file_; }
+
+  static const char *header();
+  static std::uint64_t header_size();
+  // The longest row a run of this duration can write, in bytes.
+  static std::uint64_t longest_row(double duration);
+
+ private:
+  ostrel_tools::OutputFile file_;
+  std::string buffer_;
+};
+
+}  // namespace ostrel::sim

@@ -1,0 +1,91 @@
+#include "kaimal.hpp"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "random.hpp"
+
+namespace ostrel::sim {
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+struct PlanDeleter {
+  void operator()(fftw_plan_s *plan) const { fftw_destroy_plan(plan); }
+};
+using Plan = std::unique_ptr<fftw_plan_s, PlanDeleter>;
+
+// sum_k c_k e^{2 pi i k n / m} for n = 0 .. m-1 from the spectrum c_0 .. c_{m/2}
+// (the other half is its mirror), which is sum_k 2 |c_k| cos(2 pi k n / m + arg c_k).
+// FFTW_ESTIMATE picks the plan without timing the machine, and FFTW_UNALIGNED
+// rules out SIMD code: the same plan, the same operations, the same series on
+// every run and every processor.
+std::vector<double> inverse_real_fft(std::vector<std::complex<double>> spectrum, std::size_t m) {
+  std::vector<double> series(m, 0.0);
+  Plan plan(fftw_plan_dft_c2r_1d(static_cast<int>(m), reinterpret_cast<fftw_complex *>(spectrum.data()),
+                                 series.data(), FFTW_ESTIMATE | FFTW_UNALIGNED));
+  if (!plan) throw std::runtime_error("FFTW could not plan an inverse transform of length " + std::to_string(m));
+  fftw_execute(plan.get());
+  return series;
+}
+
+}  // namespace
+
+double kaimal_length_scale(double hubHeight) { return 8.1 * 0.7 * std::min(hubHeight, 60.0); }
+
+double kaimal_spectrum(double f, double sigma, double lengthScale, double meanSpeed) {
+  const double timeScale = lengthScale / meanSpeed;
+  return 4.0 * sigma * sigma * timeScale / std::pow(1.0 + 6.0 * f * timeScale, 5.0 / 3.0);
+}
+
+WindSeries kaimal_wind(const TurbulenceSettings &s) {
+  const double sampleCount = std::ceil(s.duration / s.sampleInterval) + 1.0;
+  if (!(sampleCount <= static_cast<double>(maxTurbulenceSamples))) {
+    throw std::length_error("turbulent wind of " + std::to_string(s.duration) + " s needs more than " +
+                            std::to_string(maxTurbulenceSamples) + " samples");
+  }
+  const std::size_t samples = static_cast<std::size_t>(sampleCount);
+  const std::size_t period = samples - 1;  // samples per period of the series; the last repeats the first
+  const double df = 1.0 / (static_cast<double>(period) * s.sampleInterval);
+  const std::size_t harmonics = (samples - 2) / 2;  // below the Nyquist frequency
+  const double sigma = s.intensity * s.meanSpeed;
+
+  std::vector<double> amplitude(harmonics);
+  double variance = 0.0;
+  for (std::size_t k = 0; k < harmonics; ++k) {
+    const double f = static_cast<double>(k + 1) * df;
+    amplitude[k] = std::sqrt(2.0 * kaimal_spectrum(f, sigma, s.lengthScale, s.meanSpeed) * df);
+    variance += 0.5 * amplitude[k] * amplitude[k];
+  }
+  const double scale = variance > 0.0 ? sigma / std::sqrt(variance) : 0.0;
+
+  // Harmonic k + 1 is a cosine of amplitude scale a_k and a phase from the
+  // seed, drawn in order of frequency: half of it in spectrum cell k + 1.
+  std::vector<double> speed(samples, 0.0);
+  if (harmonics > 0) {
+    std::vector<std::complex<double>> spectrum(period / 2 + 1, 0.0);
+    UniformRandom random(s.seed);
+    for (std::size_t k = 0; k < harmonics; ++k) {
+      const double phase = 2.0 * pi * random.next();
+      spectrum[k + 1] = std::polar(0.5 * scale * amplitude[k], phase);
+    }
+    const std::vector<double> periodic = inverse_real_fft(std::move(spectrum), period);
+    std::copy(periodic.begin(), periodic.end(), speed.begin());
+    speed[period] = periodic[0];
+  }
+
+  std::vector<WindPoint> points(samples);
+  for (std::size_t n = 0; n < samples; ++n) {
+    points[n] = WindPoint{static_cast<double>(n) * s.sampleInterval, std::max(0.0, s.meanSpeed + speed[n])};
+  }
+  return WindSeries(std::move(points));
+}
+
+}  // namespace ostrel::sim

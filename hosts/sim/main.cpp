@@ -1,0 +1,311 @@
+// ostrel-sim: the controller in a closed loop with a one-degree-of-freedom
+// turbine; writes a CSV time series, a summary and a plot.
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "csv_writer.hpp"
+#include "hub_wind_writer.hpp"
+#include "model_description.hpp"
+#include "number_options.hpp"
+#include "plot.hpp"
+#include "progress.hpp"
+#include "run_plan.hpp"
+#include "scenario.hpp"
+#include "simulation.hpp"
+#include "summary.hpp"
+#include "turbine.hpp"
+#include "wind_file.hpp"
+#include "support/file_identity.hpp"
+#include "support/output_file.hpp"
+#include "support/partial_files.hpp"
+
+namespace {
+
+using namespace ostrel::sim;
+
+struct Options {
+  WindChoice wind;
+  TurbineChoices turbine;
+  std::optional<double> initialRpm;
+  std::optional<double> initialPitch;
+  double speedSensorLag = 0.0;
+  double windSensorLag = 0.0;
+  std::string outDir = "out";
+  unsigned writeEvery = 1;
+  bool plot = true;
+  std::optional<std::string> python;
+  std::string plotScript = default_plot_script();
+  bool quiet = false;
+  std::uint64_t maxCsvSize = defaultCsvLimit;
+  std::optional<std::string> writeWind;
+};
+
+void add_options(CLI::App &app, Options &o) {
+  auto *constant = app.add_option("--wind-constant", o.wind.constant, "Constant hub wind speed, m/s")
+                       ->check(non_negative_number());
+  auto *steps = app.add_option("--wind-steps", o.wind.steps,
+                               "Speed steps TIME:SPEED,TIME:SPEED,... (s, m/s); each speed holds from its time on, "
+                               "the first also before it");
+  auto *ramp = app.add_option("--wind-ramp", o.wind.ramp, "Linear ramp FROM:TO (m/s) over the duration");
+  auto *turbulent = app.add_option("--wind-turbulent", o.wind.turbulent,
+                                   "Kaimal turbulent wind MEAN:INTENSITY (m/s, sigma/mean)");
+  auto *file = app.add_option("--wind-file", o.wind.file,
+                              "Wind file: CSV of time,speed (.csv) or uniform hub-height wind (other names)")
+                   ->check(CLI::ExistingFile);
+  auto *condition = app.add_option("--wind-condition", o.wind.condition,
+                                   "Load-case wind NAME:SPEED at hub height (m/s): steady, ntm, etm (Kaimal "
+                                   "turbulence with the class's sigma_1), eog, ecd (gusts from --event-start)");
+  app.add_option("--wind-class", o.wind.windClass, "Wind class of --wind-condition: I, II or III")
+      ->check(CLI::IsMember({"I", "II", "III"}))
+      ->capture_default_str();
+  app.add_option("--turbulence-category", o.wind.turbulenceCategory,
+                 "Turbulence category of --wind-condition: A+, A, B or C")
+      ->check(CLI::IsMember({"A+", "A", "B", "C"}))
+      ->capture_default_str();
+  app.add_option("--rotor-diameter", o.wind.rotorDiameter,
+                 "Rotor diameter for the extreme operating gust, m (default: the simulated rotor's)")
+      ->check(positive_number());
+  app.add_option("--event-start", o.wind.eventStart, "Start of the eog or ecd event, s")
+      ->check(non_negative_number())
+      ->capture_default_str();
+  app.add_option("--write-wind", o.writeWind,
+                 "Write the wind as a uniform hub-height wind file to this path and stop (no simulation)");
+  const std::vector<CLI::Option *> sources{constant, steps, ramp, turbulent, file, condition};
+  for (CLI::Option *a : sources) {
+    for (CLI::Option *b : sources) {
+      if (a != b) a->excludes(b);
+    }
+  }
+  app.add_option("--wind-format", o.wind.fileFormat, "Wind file format: auto (by name), csv or hh")
+      ->check(CLI::IsMember({"auto", "csv", "hh"}))
+      ->capture_default_str();
+  app.add_option("--seed", o.wind.seed, "Seed of the turbulent wind")->capture_default_str();
+  app.add_option("--hub-height", o.wind.hubHeight, "Hub height for the Kaimal length scale, m")
+      ->check(positive_number())
+      ->capture_default_str();
+  app.add_option("--length-scale", o.wind.lengthScale,
+                 "Kaimal integral length scale, m (default 8.1 x 0.7 x min(hub height, 60 m) = 340.2 m)")
+      ->check(positive_number());
+  app.add_option("--duration", o.wind.duration,
+                 "Simulated time, s (default: 600 s; steps: the last step + 60 s; file: its last time; "
+                 "default scenario: all of it)")
+      ->check(positive_number());
+  app.add_option("--initial-rpm", o.initialRpm,
+                 "Rotor speed at the start, rpm (default: the optimal tip-speed ratio at the first wind, "
+                 "within the turbine's minimum and rated speeds)")
+      ->check(non_negative_number());
+  app.add_option("--initial-pitch", o.initialPitch, "Blade pitch at the start, deg (default: the turbine's fine "
+                                                    "pitch)")
+      ->check(finite_number());
+  app.add_option("--inertia", o.turbine.inertia, "Rotor inertia J, kg m^2")
+      ->check(positive_number())
+      ->capture_default_str();
+  app.add_option("--pitch-time-constant", o.turbine.pitchTimeConstant, "Pitch actuator lag, s")
+      ->check(positive_number())
+      ->capture_default_str();
+  app.add_option("--pitch-rate-limit", o.turbine.pitchRateLimit, "Pitch actuator rate limit, deg/s")
+      ->check(positive_number())
+      ->capture_default_str();
+  app.add_option("--speed-sensor-lag", o.speedSensorLag, "First-order lag of the measured rotor speed, s (0: none)")
+      ->check(non_negative_number())
+      ->capture_default_str();
+  app.add_option("--wind-sensor-lag", o.windSensorLag, "First-order lag of the measured hub wind, s (0: none)")
+      ->check(non_negative_number())
+      ->capture_default_str();
+  app.add_option("--out", o.outDir, "Output folder: ostrel-sim.csv, summary.txt, ostrel-sim.png")
+      ->capture_default_str();
+  app.add_option("--write-every", o.writeEvery, "Write every Nth step to the CSV (the summary uses every step)")
+      ->check(positive_count())
+      ->capture_default_str();
+  app.add_option("--max-csv-size", o.maxCsvSize,
+                 "Refuse a run whose CSV could be larger, bytes or with a unit (kB, MB, GB: powers of 1000)")
+      ->transform(CLI::AsSizeValue(true))
+      ->default_str("4GB");
+  app.add_flag("!--no-plot", o.plot, "Do not make the PNG (a PNG of an earlier run is removed)");
+  app.add_option("--python", o.python,
+                 "Python for the plot (default: /usr/bin/python3, then python3, the first that imports "
+                 "matplotlib)");
+  app.add_option("--plot-script", o.plotScript, "The plot script")->capture_default_str();
+  app.add_flag("-q,--quiet", o.quiet, "Print nothing but errors: no statement of the run, progress or summary");
+}
+
+std::string join(const std::string &dir, const char *name) { return (std::filesystem::path(dir) / name).string(); }
+
+// The samples the plot draws: about this many, evenly spaced in time.
+constexpr std::uint64_t plottedSamples = 20000;
+
+// Writes the plotted samples as a CSV for the plot script (never committed:
+// the file goes with the OutputFile).
+void write_plot_rows(const std::vector<Sample> &samples, const std::string &path,
+                     std::unique_ptr<CsvWriter> &writer) {
+  writer = std::make_unique<CsvWriter>(path);
+  for (const Sample &s : samples) writer->write(s);
+  writer->flush();
+}
+
+// Removes an earlier run's output that this run does not write, so that the
+// folder never mixes two runs.
+void remove_earlier_output(const std::string &path) {
+  std::error_code error;
+  std::filesystem::remove(path, error);
+  if (error) throw ostrel_tools::OutputError(path + ": cannot remove the earlier run's file: " + error.message());
+}
+
+// An output that is one of the inputs would destroy it: refuse before
+// anything is written, however either is named. The advice says which option
+// names the outputs.
+void refuse_outputs_over_inputs(const Options &o, const std::vector<std::string> &outputs,
+                                const std::string &advice) {
+  std::vector<std::pair<std::string, std::string>> inputs;
+  if (o.wind.file) inputs.emplace_back("the wind file", *o.wind.file);
+  if (o.plot && !o.writeWind) inputs.emplace_back("the plot script", o.plotScript);
+  for (const auto &[what, input] : inputs) {
+    const ostrel_tools::FileIdentity in = ostrel_tools::identity_of_path(input);
+    for (const std::string &output : outputs) {
+      if (in.same_as(ostrel_tools::identity_of_path(output))) {
+        throw ostrel_tools::OutputError("the output " + output + " is " + what + " " + input +
+                                        "; " + advice);
+      }
+    }
+  }
+}
+
+int run(const Options &o) {
+  const std::string csvPath = join(o.outDir, "ostrel-sim.csv");
+  const std::string summaryPath = join(o.outDir, "summary.txt");
+  const std::string pngPath = join(o.outDir, "ostrel-sim.png");
+  if (o.writeWind) {
+    refuse_outputs_over_inputs(o, {*o.writeWind}, "choose another --write-wind file");
+  } else {
+    refuse_outputs_over_inputs(o, {csvPath, summaryPath, pngPath}, "choose another --out folder");
+  }
+  const Turbine turbine = make_turbine(o.turbine);
+  WindChoice wind = o.wind;
+  if (!(wind.rotorDiameter > 0.0)) wind.rotorDiameter = 2.0 * turbine.radius;
+  const Scenario scenario = make_scenario(wind);
+  if (o.writeWind) {
+    write_hub_height_wind(*o.writeWind, scenario);
+    if (!o.quiet) std::cout << "Wrote " << *o.writeWind << " (" << scenario.description << ")\n";
+    return 0;
+  }
+  const RunPlan plan = plan_run(scenario.duration, o.writeEvery);
+  check_csv_limit(plan, o.maxCsvSize);
+  if (!o.quiet) std::cout << "Run: " << describe(plan) << "\n" << std::flush;
+
+  const double firstWind = scenario.wind.at(0.0);
+  SimulationSettings settings{scenario.duration,
+                              o.initialRpm.value_or(default_initial_rotor_speed(turbine, firstWind)),
+                              o.initialPitch.value_or(turbine.finePitchDeg), o.speedSensorLag, o.windSensorLag};
+
+  std::error_code error;
+  std::filesystem::create_directories(o.outDir, error);
+  if (error) throw ostrel_tools::OutputError(o.outDir + ": cannot create the output folder: " + error.message());
+
+  CsvWriter csv(csvPath);
+  Summary summary;
+  std::vector<Sample> plotted;
+  const std::uint64_t plotEvery = std::max<std::uint64_t>(1, plan.steps / plottedSamples);
+  ProgressLine progress(plan.steps, standard_error_is_terminal() && !o.quiet);
+  std::uint64_t step = 0;
+  try {
+    simulate(turbine, scenario.wind, settings, [&](const Sample &s) {
+      summary.add(s);
+      if (step % o.writeEvery == 0) csv.write(s);
+      if (o.plot && step % plotEvery == 0) plotted.push_back(s);
+      progress.step(++step);
+    });
+    progress.finish();
+    csv.commit();
+  } catch (const ostrel_tools::OutputError &e) {
+    progress.finish();
+    char simulated[64];
+    std::snprintf(simulated, sizeof simulated, "%.2f of %.2f s", static_cast<double>(step) * controlPeriod,
+                  scenario.duration);
+    throw ostrel_tools::OutputError(std::string(e.what()) + "; stopped after " + simulated +
+                                    " simulated, no output written");
+  }
+
+  const std::string table = "Wind: " + scenario.description + "\n" + summary.table();
+  ostrel_tools::OutputFile summaryFile(summaryPath);
+  summaryFile.write(table + "\n" + model_description(turbine));
+  summaryFile.commit();
+  if (!o.quiet) std::cout << table << std::flush;
+
+  if (!o.plot) {
+    remove_earlier_output(pngPath);
+    if (!o.quiet) std::cout << "\nWrote " << csvPath << ", " << summaryPath << "\n";
+    return 0;
+  }
+  try {
+    ostrel_tools::OutputFile png(pngPath);
+    std::unique_ptr<CsvWriter> plotRows;
+    write_plot_rows(plotted, join(o.outDir, "ostrel-sim.plot.csv"), plotRows);
+    make_plot(o.python, o.plotScript, plotRows->file().temporary_path(),
+              png.temporary_path(), scenario.description);
+    png.commit();
+  } catch (const std::exception &e) {
+    remove_earlier_output(pngPath);
+    throw PlotError(std::string(e.what()) + "; " + csvPath + " and " + summaryPath + " are written, no plot");
+  }
+  if (!o.quiet) std::cout << "\nWrote " << csvPath << ", " << summaryPath << ", " << pngPath << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  ostrel_tools::remove_partial_files_on_stop("ostrel-sim");
+  ostrel_tools::set_progress_unit("steps simulated");
+  Options options;
+  CLI::App app{"ostrel-sim: the Ostrel controller in a closed loop with a one-degree-of-freedom 15 MW rotor.\n"
+               "Without a wind option it runs the " + default_scenario_description(1) + ".",
+               "ostrel-sim"};
+  app.footer("\n" + model_description(make_turbine(TurbineChoices{})) +
+             "\nWind: one of --wind-constant, --wind-steps, --wind-ramp, --wind-turbulent, --wind-file, --wind-condition.\n"
+             "  turbulent  Kaimal S(f) = 4 sigma^2 (L/V) / (1 + 6 f L/V)^(5/3), sigma = TI x V; a sum of cosines\n"
+             "             at the harmonics of the duration up to 5 Hz (0.1 s samples, interpolated), phases\n"
+             "             from the seed (std::mt19937_64); variance scaled to sigma^2; same seed, same wind;\n"
+             "             summed by an inverse FFT (FFTW), at most 10 days\n"
+             "  csv file   time,speed per line, commas or tabs; optional header; '#' comments\n"
+             "  hh file    time, horizontal speed, direction, vertical speed, horizontal shear, power-law vertical\n"
+             "             shear, linear vertical shear, gust speed; '!' and '#' comments; hub wind = horizontal + gust\n"
+             "  files are interpolated linearly in time, their ends held\n"
+             "  condition  ntm sigma_1 = I_ref (0.75 V + 5.6), etm sigma_1 = 2 I_ref (0.072 (V_ave/2 + 3)\n"
+             "             (V/2 - 4) + 10), as turbulent; eog and ecd the gusts of IEC 61400-1 ed. 3\n"
+             "\nOutputs: each file is written under a temporary name and renamed when whole; a failed or\n"
+             "interrupted run leaves no partial file, and a PNG of an earlier run is removed when this run makes none.\n"
+             "Before the run the simulated time, the steps and the CSV size are stated; progress shows on a terminal.\n"
+             "\nExit status: 0 done, 1 a run error (wind file, output, plot), 2 a bad option or a run beyond\n"
+             "--max-csv-size.");
+  add_options(app, options);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp &e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError &e) {
+    std::cerr << "ostrel-sim: " << e.what() << "\nRun ostrel-sim --help for the options.\n";
+    return 2;
+  }
+  try {
+    return run(options);
+  } catch (const ScenarioError &e) {
+    std::cerr << "ostrel-sim: " << e.what() << "\n";
+    return 2;
+  } catch (const RunTooLarge &e) {
+    std::cerr << "ostrel-sim: " << e.what() << "\n";
+    return 2;
+  } catch (const std::exception &e) {
+    std::cerr << "ostrel-sim: " << e.what() << "\n";
+    return 1;
+  }
+}

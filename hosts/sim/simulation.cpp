@@ -1,0 +1,50 @@
+#include "simulation.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "ostrel/controller.hpp"
+#include "plant.hpp"
+#include "rotor.hpp"
+#include "sensor.hpp"
+
+namespace ostrel::sim {
+
+double default_initial_rotor_speed(const Turbine &turbine, double wind) {
+  const double optimal = rad_per_s_to_rpm(turbine.cp.lambdaOpt * wind / turbine.radius);
+  return std::clamp(optimal, turbine.minimumRotorSpeedRpm, turbine.ratedRotorSpeedRpm);
+}
+
+std::size_t step_count(double duration) {
+  return static_cast<std::size_t>(std::llround(duration / controlPeriod));
+}
+
+void simulate(const Turbine &turbine, const WindSeries &wind, const SimulationSettings &settings,
+              const std::function<void(const Sample &)> &sink) {
+  auto controller = std::make_unique<ostrel::Controller>();
+  controller->initialize();
+  SensorLag speedSensor(settings.speedSensorLag, controlPeriod);
+  SensorLag windSensor(settings.windSensorLag, controlPeriod);
+  PlantState state{rpm_to_rad_per_s(settings.initialRotorSpeedRpm), settings.initialPitchDeg};
+
+  const std::size_t steps = step_count(settings.duration);
+  for (std::size_t n = 0; n < steps; ++n) {
+    const double time = static_cast<double>(n) * controlPeriod;
+    const double v = wind.at(time);
+    const double rpm = rad_per_s_to_rpm(state.omega);
+    const double measuredRpm = speedSensor.measure(rpm);
+    const ostrel::StepResult step = controller->step(measuredRpm, windSensor.measure(v));
+    const Commands commands{step.commands.pitchDeg, step.commands.torqueNm};
+
+    const Aerodynamics aero = aerodynamics(turbine, state.omega, v, state.pitchDeg);
+    sink(Sample{time, v, rpm, commands.pitchDeg, state.pitchDeg, commands.torque, aero.power,
+                turbine.generatorEfficiency * commands.torque * state.omega, aero.tipSpeedRatio,
+                aero.powerCoefficient, step.signals.limitRegion, step.signals.speedSetpointRpm,
+                step.signals.speedReferenceRpm});
+
+    state = advance(turbine, wind, time, controlPeriod, state, commands);
+  }
+}
+
+}  // namespace ostrel::sim
