@@ -9,7 +9,7 @@
 #   bench/callgrind.sh [COUNT]      (default 20000; build dir: $BUILD_DIR or build/bench)
 #
 # For a profile of one case by function:
-#   valgrind --tool=callgrind --callgrind-out-file=out build/bench/bench/step_driver worst-case 20000
+#   valgrind --tool=callgrind --callgrind-out-file=out build/bench/bin/step_driver worst-case 20000
 #   callgrind_annotate out
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +18,7 @@ count=${1:-20000}
 build=${BUILD_DIR:-build/bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" --target step_driver >/dev/null
-driver="$build/bench/step_driver"
+driver="$build/bin/step_driver"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -18,7 +18,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" --target ostrel-sim >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$build/tools/sim/ostrel-sim" --wind-turbulent "$wind" --seed "$seed" --duration "$duration" --no-plot -q \
+"$build/bin/ostrel-sim" --wind-turbulent "$wind" --seed "$seed" --duration "$duration" --no-plot -q \
   --out "$work"
 
 mkdir -p bench/data

@@ -18,7 +18,7 @@ pin=()
 if command -v taskset >/dev/null; then
   pin=(taskset -c 0)
 fi
-"${pin[@]}" "$build/bench/ostrel_bench" --benchmark_filter="$filter" --benchmark_repetitions=10 \
+"${pin[@]}" "$build/bin/ostrel_bench" --benchmark_filter="$filter" --benchmark_repetitions=10 \
   --benchmark_report_aggregates_only=true 2>&1 | grep -E '^(Benchmark|-+$|.*_median )'
 echo
 BUILD_DIR="$build" bench/callgrind.sh

@@ -2,11 +2,10 @@
 // aborts, which libFuzzer records as a crash with its input.
 #pragma once
 
-#include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+
+#include "support/bit_pattern.hpp"
 
 namespace fuzz {
 
@@ -15,14 +14,8 @@ namespace fuzz {
   std::abort();
 }
 
-inline uint64_t bits_of(double v) {
-  uint64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
-
-// Exact equality of bit patterns; any NaN equals any NaN, +0.0 differs from -0.0.
-inline bool same_bits(double a, double b) { return (std::isnan(a) && std::isnan(b)) || bits_of(a) == bits_of(b); }
+using ostrel_tools::bits_of;
+using ostrel_tools::same_bits;
 
 inline bool is_positive_zero(double v) { return bits_of(v) == 0U; }
 

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "check.hpp"
-#include "law/controller.hpp"
+#include "ostrel/controller.hpp"
 #include "lookup_operations.hpp"
 
 namespace fuzz {
@@ -25,7 +25,7 @@ struct Instance {
 };
 
 Instance view(ostrel::Controller &c) {
-  return {&c.u, &c.y, &c.dw, [&c] { c.initialize(); }, [&c] { c.step(); }, [&c] { c.terminate(); }};
+  return {&c.inputs(), &c.outputs(), &c.states(), [&c] { c.initialize(); }, [&c] { c.step(); }, [] {}};
 }
 
 Instance view(ExportedLibrary &lib) { return {lib.u, lib.y, lib.dw, lib.initialize, lib.step, lib.terminate}; }
@@ -128,7 +128,7 @@ void check_after_step(const Instance &c, const NanForecast &nan) {
 void check_after_initialize(const Instance &c, const Ostrel_Inputs &uBefore, const Ostrel_Outputs &yBefore,
                             const Ostrel_States &before) {
   const Ostrel_States &dw = *c.dw;
-  const Ostrel_States &ref = initialized_reference().dw;
+  const Ostrel_States &ref = initialized_reference().states();
   FUZZ_REQUIRE(std::memcmp(c.u, &uBefore, sizeof uBefore) == 0);
   FUZZ_REQUIRE(std::memcmp(c.y, &yBefore, sizeof yBefore) == 0);
   FUZZ_REQUIRE(bits_of(dw.WindFilter_state) == bits_of(10.0));

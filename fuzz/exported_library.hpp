@@ -7,23 +7,16 @@
 #include <cstring>
 #include <string>
 
-#include "../tools/common/shared_library.hpp"
-#include "Ostrel.h"
+#include "support/exported_controller.hpp"
+#include "support/shared_library.hpp"
 
 namespace fuzz {
 
-class ExportedLibrary {
+class ExportedLibrary : public ostrel_tools::ExportedController {
  public:
-  explicit ExportedLibrary(const std::string &path)
-      : library_(path),
-        initialize(library_.function<void (*)()>("Ostrel_initialize")),
-        step(library_.function<void (*)()>("Ostrel_step")),
-        terminate(library_.function<void (*)()>("Ostrel_terminate")),
-        u(library_.record<Ostrel_Inputs>("Ostrel_U")),
-        y(library_.record<Ostrel_Outputs>("Ostrel_Y")),
-        dw(library_.record<Ostrel_States>("Ostrel_DW")),
-        modelRecord(library_.record<Ostrel_ModelRecord>("Ostrel_M_")),
-        modelPointer(library_.record<Ostrel_ModelRecord *const>("Ostrel_M")) {}
+  explicit ExportedLibrary(const std::string &path) : library_(path) {
+    static_cast<ostrel_tools::ExportedController &>(*this) = ostrel_tools::bind_exported_controller(library_);
+  }
 
   void reset_to_load_time() {
     std::memset(u, 0, sizeof *u);
@@ -33,16 +26,6 @@ class ExportedLibrary {
 
  private:
   ostrel_tools::SharedLibrary library_;
-
- public:
-  void (*const initialize)();
-  void (*const step)();
-  void (*const terminate)();
-  Ostrel_Inputs *const u;
-  Ostrel_Outputs *const y;
-  Ostrel_States *const dw;
-  Ostrel_ModelRecord *const modelRecord;
-  Ostrel_ModelRecord *const *const modelPointer;
 };
 
 }  // namespace fuzz
