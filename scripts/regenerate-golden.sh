@@ -5,4 +5,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build/main -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/main --target generate_golden >/dev/null
-build/main/tests/generate_golden tests/data
+build/main/bin/generate_golden tests/data

@@ -6,6 +6,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build/main -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/main -j "$(nproc)" >/dev/null
-build/main/tools/sim/ostrel-sim --out out "$@"
+cmake --preset main >/dev/null
+cmake --build --preset main -j "$(nproc)" >/dev/null
+build/main/bin/ostrel-sim --out out "$@"

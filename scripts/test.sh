@@ -9,24 +9,23 @@ scripts/install-deps.sh
 jobs=$(nproc)
 failed=()
 
+# One build of CMakePresets.json (in build/NAME) and its whole test suite; a
+# build that fails to configure, compile or pass is listed at the end.
 run_build() {
   local name=$1
-  shift
   echo "=== build/$name"
-  cmake -S . -B "build/$name" "$@" >/dev/null
-  cmake --build "build/$name" -j "$jobs" >/dev/null
-  if ! (cd "build/$name" && ctest --output-on-failure -j "$jobs"); then
+  if ! cmake --preset "$name" >/dev/null || ! cmake --build --preset "$name" -j "$jobs" >/dev/null \
+    || ! ctest --preset "$name" -j "$jobs"; then
     failed+=("$name")
   fi
 }
 
-run_build gcc-release -DCMAKE_BUILD_TYPE=Release
-run_build gcc-native -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS=-march=native -DCMAKE_CXX_FLAGS=-march=native
-run_build gcc-debug -DCMAKE_BUILD_TYPE=Debug
-run_build clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-# AddressSanitizer and UndefinedBehaviorSanitizer (gcc -O2): any out-of-bounds
-# access, leak or undefined behaviour fails the test that caused it.
-run_build sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_SANITIZE=ON
+# gcc -O3, gcc -O3 -march=native, gcc -O0, clang -O2 -g, and AddressSanitizer
+# with UndefinedBehaviorSanitizer (gcc -O2): any out-of-bounds access, leak or
+# undefined behaviour fails the test that caused it.
+for build in gcc-release gcc-native gcc-debug clang sanitize; do
+  run_build "$build"
+done
 
 # The operation fuzzer (clang, libFuzzer with ASan and UBSan) for a bounded time,
 # from a copy of the seed corpus so that the checkout stays as it is. A crashing
@@ -34,15 +33,15 @@ run_build sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_SANITIZE=ON
 run_fuzzer() {
   local seconds=${FUZZ_SECONDS:-60}
   echo "=== build/fuzzer: operation fuzzer, $seconds s"
-  cmake -S . -B build/fuzzer -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-    -DCMAKE_CXX_COMPILER=clang++ -DOSTREL_BUILD_FUZZERS=ON -DOSTREL_BUILD_TESTS=OFF -DOSTREL_BUILD_TOOLS=OFF \
-    -DOSTREL_BUILD_BENCHMARKS=OFF >/dev/null
-  cmake --build build/fuzzer -j "$jobs" --target operation_fuzzer >/dev/null
+  if ! cmake --preset fuzzer >/dev/null || ! cmake --build --preset fuzzer -j "$jobs" >/dev/null; then
+    failed+=(fuzzer)
+    return
+  fi
   local corpus
   corpus=$(mktemp -d)
   cp fuzz/corpus/* "$corpus/"
   mkdir -p build/fuzzer/artifacts
-  if build/fuzzer/fuzz/operation_fuzzer -max_total_time="$seconds" -artifact_prefix=build/fuzzer/artifacts/ \
+  if build/fuzzer/bin/operation_fuzzer -max_total_time="$seconds" -artifact_prefix=build/fuzzer/artifacts/ \
     "$corpus" 2>build/fuzzer/fuzzer.log; then
     grep -E '^Done [0-9]+ runs' build/fuzzer/fuzzer.log || true
   else
@@ -53,6 +52,12 @@ run_fuzzer() {
   rm -rf "$corpus"
 }
 run_fuzzer
+
+# The DISCON adapter of build/gcc-release inside OpenFAST (skipped when no
+# OpenFAST is found beside the checkout).
+if ! scripts/test-openfast.sh build/gcc-release; then
+  failed+=(openfast)
+fi
 
 # Last stage: the Windows DLLs and tools, cross-compiled with MinGW-w64 and
 # checked under Wine (both installed when missing); the Linux reference for
