@@ -66,7 +66,7 @@ inline uint32_t bisect_interval(double x, const double *bp, uint32_t last) {
 // Where x lies in bp: its interval, its fraction there and the interval's
 // width bp[i + 1] - bp[i] (the fraction's divisor, also what a spline needs).
 struct Location {
-  uint32_t index;
+  uint64_t index;  // below 2^32, held in 64 bits for addressing
   double fraction;
   double width;
 };
@@ -74,7 +74,7 @@ struct Location {
 // The location of x, clipped: at or below bp[0] the first interval at
 // fraction 0.0; at or above bp[last], and NaN, the last interval at fraction
 // 1.0. The search starts at `start`.
-inline Location locate(double x, const double *bp, uint32_t last, uint32_t start) {
+inline Location locate(double x, const double *bp, uint64_t last, uint64_t start) {
   Location at;
   if (bp[0] >= x) {
     at.index = 0U;
@@ -88,13 +88,13 @@ inline Location locate(double x, const double *bp, uint32_t last, uint32_t start
     if (!(interval[0] > x) && interval[1] > x) {
       at.index = start;
     } else {
-      at.index = bisect_interval(x, bp, last);
+      at.index = bisect_interval(x, bp, static_cast<uint32_t>(last));
       interval = bp + at.index;
     }
     at.width = interval[1] - interval[0];
     at.fraction = (x - interval[0]) / at.width;
   } else {
-    at.index = last - 1U;
+    at.index = static_cast<uint32_t>(last - 1U);  // wraps as a u32
     at.fraction = 1.0;
     at.width = bp[last] - bp[at.index];
   }
@@ -106,8 +106,8 @@ inline Location locate(double x, const double *bp, uint32_t last, uint32_t start
 inline uint32_t prelookup_fraction(double x, const double *bp, uint32_t last, double *fraction, uint32_t *prevIndex) {
   const Location at = locate(x, bp, last, *prevIndex);
   *fraction = at.fraction;
-  *prevIndex = at.index;
-  return at.index;
+  *prevIndex = static_cast<uint32_t>(at.index);
+  return static_cast<uint32_t>(at.index);
 }
 
 // Index of x, clipped: 0 at or below bp[0]; the last index itself at or above

@@ -29,7 +29,7 @@ double spline_interpolate(uint32_t dimCount, const SplineWork &work, uint32_t me
 
 // The cubic between breakpoints il and iu = il + 1 at fraction p, with
 // a = p^3 - p and b = q^3 - q (q = 1 - p) computed once per dimension.
-inline double interpolate_cubic(const double *v, const double *y2, uint32_t il, uint32_t iu, double h, double p,
+inline double interpolate_cubic(const double *v, const double *y2, uint64_t il, uint64_t iu, double h, double p,
                                 double a, double b) {
   const double curvature = ((((y2[iu] * a) + (y2[il] * b)) * h) * h) * kOneSixth;
   return curvature + (v[il] + ((v[iu] - v[il]) * p));
@@ -45,17 +45,24 @@ inline double spline_lookup_1d(double x, const SplineWork &w) {
   uint32_t *const indexCell = t.IndexCells;
   double *const fractionCell = t.FractionCells;
   double *const out = w.OutA;
-  const Location at = locate(x, bp, t.LastIndices[0], indexCell[0]);
-  const uint32_t il = at.index;
+  // The last index and the start, widened to 64 bits where they are loaded:
+  // the empty statement holds the widened values in registers, so the
+  // compiler widens each once, with its load, instead of again in every case
+  // of the search that addresses with it.
+  uint64_t last = t.LastIndices[0];
+  uint64_t start = indexCell[0];
+  __asm__("" : "+r"(last), "+r"(start));
+  const Location at = locate(x, bp, last, start);
+  const uint64_t il = at.index;
   const double p = at.fraction;
   const double h = at.width;  // bp[il + 1] - bp[il]
   const double q = 1.0 - p;
   const double a = ((p * p) - 1.0) * p;
   const double b = ((q * q) - 1.0) * q;
-  // the interval's values and second derivatives from pointers to its lower
-  // end: the upper ones sit 8 bytes on, with no 32-bit iu to widen
-  const double value = interpolate_cubic(t.Table + il, w.SecondDerivs + il, 0U, 1U, h, p, a, b);
-  indexCell[0] = il;
+  // the interval's values and second derivatives at il and il + 1, a 64-bit
+  // index that needs no widening
+  const double value = interpolate_cubic(t.Table, w.SecondDerivs, il, il + 1U, h, p, a, b);
+  indexCell[0] = static_cast<uint32_t>(il);
   fractionCell[0] = p;
   out[0] = value;
   return value;
