@@ -41,13 +41,11 @@ struct TorqueLimits {
 };
 
 inline double clamp_limit(double limit) {
-  if (limit > tuning::kTorqueMax) {
-    return tuning::kTorqueMax;
-  }
-  if (tuning::kTorqueMin > limit) {
-    return tuning::kTorqueMin;
-  }
-  return limit;
+  // the floor first, then the ceiling: a limit above Tmax passes the floor
+  // unchanged, so this is the same value as testing the ceiling first, for
+  // every limit (a NaN and -0.0 pass both)
+  const double floored = (tuning::kTorqueMin > limit) ? tuning::kTorqueMin : limit;
+  return (tuning::kTorqueMax < floored) ? tuning::kTorqueMax : floored;
 }
 
 inline int32_t region_number(const Ostrel_Parameters &par, uint32_t regionIndex) {
