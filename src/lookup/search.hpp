@@ -63,6 +63,23 @@ inline uint32_t bisect_interval(double x, const double *bp, uint32_t last) {
   return static_cast<uint32_t>(base - bp);
 }
 
+// The same interval as bisect_interval, with the same comparisons, held as an
+// index rather than an address: the cheaper form where the index itself is
+// the result.
+inline uint64_t bisect_index(double x, const double *bp, uint32_t last) {
+  uint64_t step = uint64_t{1} << (63 - __builtin_clzll(last));
+  uint64_t lower = 0U;
+  if (last != step && x >= bp[last - step]) {
+    lower = last - step;
+  }
+  for (step >>= 1U; step != 0U; step >>= 1U) {
+    if (x >= bp[lower + step]) {
+      lower += step;
+    }
+  }
+  return lower;
+}
+
 // Where x lies in bp: its interval, its fraction there and the interval's
 // width bp[i + 1] - bp[i] (the fraction's divisor, also what a spline needs).
 struct Location {
@@ -120,7 +137,8 @@ inline uint32_t prelookup_index(double x, const double *bp, uint32_t last, uint3
     const uint32_t start = *prevIndex;
     const double *const interval = bp + start;  // the first probe, as in locate()
     // on two intervals one halving is cheaper than the probe
-    i = (last > 2U && !(interval[0] > x) && interval[1] > x) ? start : bisect_interval(x, bp, last);
+    i = (last > 2U && !(interval[0] > x) && interval[1] > x) ? start
+                                                             : static_cast<uint32_t>(bisect_index(x, bp, last));
   } else {
     i = last;
   }
