@@ -53,18 +53,24 @@ inline int32_t region_number(const Ostrel_Parameters &par, uint32_t regionIndex)
 }
 
 // The limits of a region, each clamped to [0, Tmax] (the clamp leaves 0 and
-// Tmax as they are); in strong wind both are the ceiling.
-inline TorqueLimits limits(bool strongWind, int32_t region, double low, double high) {
+// Tmax as they are); in strong wind both are the ceiling. They go to `use`:
+// strong wind calls it on its own, so that what follows is compiled once on
+// the two constant ceilings, and once on the limits of the regions.
+template <typename Use>
+__attribute__((always_inline)) inline double with_limits(bool strongWind, int32_t region, double low, double high,
+                                                         Use &&use) {
   if (strongWind) {
-    return {tuning::kTorqueMax, tuning::kTorqueMax};
+    return use(TorqueLimits{tuning::kTorqueMax, tuning::kTorqueMax});
   }
+  TorqueLimits lim;
   if (region == 1) {
-    return {clamp_limit(low), tuning::kTorqueMin};
+    lim = {clamp_limit(low), tuning::kTorqueMin};
+  } else if (region == 2) {
+    lim = {clamp_limit(high), clamp_limit(low)};
+  } else {
+    lim = {tuning::kTorqueMax, clamp_limit(high)};
   }
-  if (region == 2) {
-    return {clamp_limit(high), clamp_limit(low)};
-  }
-  return {tuning::kTorqueMax, clamp_limit(high)};
+  return use(lim);
 }
 
 // The previous candidate is held while the output sits exactly on a limit and
@@ -114,25 +120,27 @@ inline double regulate_torque(const Ostrel_Parameters &par, double rotorSpeed, d
   st.setpointRegionIndex = regionIndex;
   const int32_t region = region_number(par, regionIndex);
 
-  const TorqueLimits lim = limits(strongWind, region, low, high);
-  const double setpoint = par.SpeedSetpoint_table[regionIndex];
-  const double e = setpoint - rotorSpeed;
-  const double p = kTorqueProportional * e;
+  // the PI and the write-back, compiled once in strong wind and once for the regions
+  return with_limits(strongWind, region, low, high, [&](const TorqueLimits &lim) __attribute__((always_inline)) {
+    const double setpoint = par.SpeedSetpoint_table[regionIndex];
+    const double e = setpoint - rotorSpeed;
+    const double p = kTorqueProportional * e;
 
-  const double candidate = ((piState + e) * kTorqueIntegral) + p;
-  const double out = saturate(select_value(previousOut, held, candidate, lim, p), lim);
-  st.candidate = candidate;
-  st.out = out;
-  st.piState = (kTorqueOutputWeight * out) - (kTorqueErrorWeight * e);
+    const double candidate = ((piState + e) * kTorqueIntegral) + p;
+    const double out = saturate(select_value(previousOut, held, candidate, lim, p), lim);
+    st.candidate = candidate;
+    st.out = out;
+    st.piState = (kTorqueOutputWeight * out) - (kTorqueErrorWeight * e);
 
-  s.speedSetpointRpm = setpoint;
-  s.strongWind = strongWind;
-  s.limitRegion = region;
-  s.setpointRegion = region;
-  s.torqueLowerLimitNm = lim.lower;
-  s.torqueUpperLimitNm = lim.upper;
-  s.torqueSetpointNm = out;
-  return out;
+    s.speedSetpointRpm = setpoint;
+    s.strongWind = strongWind;
+    s.limitRegion = region;
+    s.setpointRegion = region;
+    s.torqueLowerLimitNm = lim.lower;
+    s.torqueUpperLimitNm = lim.upper;
+    s.torqueSetpointNm = out;
+    return out;
+  });
 }
 
 }  // namespace torque_loop
