@@ -12,13 +12,14 @@
 # With OSTREL_PEER_DISCON and OSTREL_PEER_INFILE set, the peer controller's
 # DISCON is counted the same way.
 set -euo pipefail
+shopt -s inherit_errexit  # a failed count inside $(...) stops the script
 cd "$(dirname "$0")/.."
 
 count=${1:-20000}
 build=${BUILD_DIR:-build/bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j 2 --target discon_driver Ostrel_discon >/dev/null
-driver="$build/bin/discon_driver"
+driver=$(realpath "$build/bin/discon_driver")
 library="$build/lib/libOstrel_discon.so"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -29,7 +30,7 @@ printf 'rest StartMode\n%s DebugFile\n' "$work/debug.csv" >"$work/debug.in"
 instructions() {
   local out="$work/callgrind.out"
   rm -f "$work/debug.csv"
-  (cd "$work" && valgrind --tool=callgrind --callgrind-out-file="$out" "$OLDPWD/$driver" "$1" "$2" "$3" \
+  (cd "$work" && valgrind --tool=callgrind --callgrind-out-file="$out" "$driver" "$1" "$2" "$3" \
     >/dev/null 2>"$work/valgrind.log") || {
     echo "discon_callgrind.sh: the driver failed for $1 $2 $3:" >&2
     cat "$work/valgrind.log" >&2
