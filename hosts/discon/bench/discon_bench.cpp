@@ -25,6 +25,7 @@
 #include "discon_run.hpp"
 #include "guard/floating_point_environment.hpp"
 #include "ostrel/controller.hpp"
+#include "support/library_copy.hpp"
 #include "support/shared_library.hpp"
 
 namespace {
@@ -132,17 +133,9 @@ std::vector<double> g_loadedNs[kLoadedCount];
 
 // A fresh copy of the library file for every run: a loaded copy holds one
 // controller, and some refuse a second start.
-std::string fresh_copy(const std::string &library) {
-  static int copies = 0;
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ostrel-discon-bench";
-  std::filesystem::create_directories(folder);
-  const std::filesystem::path copy = folder / ("controller" + std::to_string(++copies) + ".so");
-  std::filesystem::copy_file(library, copy, std::filesystem::copy_options::overwrite_existing);
-  return copy.string();
-}
-
 void loaded_step(benchmark::State &state, const std::string &library, const std::string &inFile) {
-  const ostrel_tools::SharedLibrary loaded(fresh_copy(library));
+  const ostrel_tools::LibraryCopy copy(library);  // outlives the loaded library
+  const ostrel_tools::SharedLibrary loaded(copy.path());
   auto *discon = reinterpret_cast<DisconFunction *>(loaded.require("DISCON"));
   {
     DisconRun run(inFile, discon);
