@@ -219,9 +219,7 @@ Outcome Adapter::start(float *swap, const std::string &parameterFile) {
   }
 
   // A fresh controller: load-time records, then initialization.
-  controller_.inputs() = Ostrel_Inputs{};
-  controller_.outputs() = Ostrel_Outputs{};
-  controller_.states() = Ostrel_States{};
+  controller_.reset();
   controller_.initialize();
   state_.settings = settings;
   parameterFile_ = parameterFile;
