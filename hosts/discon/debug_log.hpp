@@ -2,11 +2,11 @@
 // the host gave them, the controller's inputs, its filtered signals, its
 // commands, the demands written back and then every other signal of the step
 // (debug_signal_columns.hpp, written from src/signals/step_signals.toml).
-// Every number reads back to the same bits. Lines wait in a fixed buffer of the log and go to the file together,
-// at the latest when the waiting lines span 0.98 s of simulated time, so a
-// host that crashes leaves a file that ends less than one second of simulated
-// time before its last call; a final call, a checkpoint and the library's
-// unloading write every line.
+// Every number reads back to the same bits. Lines wait in a fixed buffer of
+// the log and go to the file together, at the latest when the waiting lines
+// span 0.98 s of simulated time, so a host that crashes leaves a file that
+// ends less than one second of simulated time before its last call; a final
+// call, a checkpoint and the library's unloading write every line.
 //
 // While open, the file is locked for this adapter alone: a second turbine
 // whose parameter file names the same debug file is refused instead of
@@ -41,8 +41,9 @@ struct DebugRow {
 struct DebugStart {
   bool restart = false;  // false: a new file (header only)
   // On a restart: the file's length at the checkpoint. A longer debug file is
-  // cut back to it, a missing or shorter one begins anew; UINT64_MAX (a
-  // checkpoint that did not record it) continues at the file's end.
+  // cut back to it, a missing or shorter one begins anew, and so does one
+  // whose header has the own columns only; UINT64_MAX (a checkpoint that did
+  // not record it) continues at the file's end.
   uint64_t length = 0;
 };
 
