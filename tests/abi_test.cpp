@@ -118,7 +118,8 @@ TEST(LoadTime, EachLoadedCopyIsItsOwnController) {
   LoadedLibrary second;
   EXPECT_TRUE(all_zero_bytes(*second.dw)) << "a second copy must start from its own load-time contents";
   EXPECT_NE(first.dw, second.dw);
-  EXPECT_BITS(first.y->TorqueCmd, 1515000.0);
+  const ostrel::LawScalars &k = ostrel::builtin_parameters().scalars;
+  EXPECT_BITS(first.y->TorqueCmd, k.MaxTorqueRate + k.InitialTorqueRate);
 }
 
 TEST(ReadOnlyStorage, ParameterRecordAndModelPointerAreNotWritable) {

@@ -141,7 +141,7 @@ TEST(LawOnSets, TheRateLimiterFallsByTheMinimumRate) {
 
 TEST(LawOnSets, AStateGoesBackOnlyIntoAControllerOfTheSameSet) {
   ParameterSet s = ostrel::builtin_parameters();
-  s.scalars.MaxTorqueRate = 15001.0;
+  s.scalars.MaxTorqueRate += 1.0;
   Controller onOther(s);
   onOther.initialize();
   for (int k = 0; k < 500; ++k) onOther.step(4.5, 9.0);

@@ -73,7 +73,7 @@ TEST(Fingerprint, FollowsEveryUsedNumberAndNothingElse) {
   const uint64_t reference = ostrel::fingerprint(builtin());
   const Edit edits[] = {
       {"a copy", [](ParameterSet &) {}, false},
-      {"MaxTorqueRate 15001", [](ParameterSet &s) { s.scalars.MaxTorqueRate = 15001.0; }, true},
+      {"MaxTorqueRate + 1", [](ParameterSet &s) { s.scalars.MaxTorqueRate += 1.0; }, true},
       {"TorqueMin -0.0", [](ParameterSet &s) { s.scalars.TorqueMin = -0.0; }, true},
       {"StrongWindRule false", [](ParameterSet &s) { s.scalars.StrongWindRule = false; }, true},
       {"last bit of a SpeedRef value",

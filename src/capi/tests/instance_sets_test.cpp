@@ -51,7 +51,7 @@ TEST(InstanceSets, TheBuiltInHandleIsThePlainInstance) {
 
 TEST(InstanceSets, AnInstanceCopiesItsSet) {
   ostrel_parameters handle{ostrel::builtin_parameters()};
-  handle.set.scalars.MaxTorqueRate = 15001.0;
+  handle.set.scalars.MaxTorqueRate += 1.0;
   const uint64_t changed = ostrel_parameters_fingerprint(&handle);
   EXPECT_NE(changed, ostrel_parameters_fingerprint(ostrel_parameters_builtin()));
 
