@@ -18,7 +18,8 @@
  *
  * Instances share nothing writable: two instances may be used from two
  * threads at once; one instance is used by one thread at a time. Nothing but
- * ostrel_create allocates; nothing performs input or output.
+ * ostrel_create and the parameter-set readers allocates; nothing but
+ * ostrel_parameters_read performs input, nothing performs output.
  *
  * An instance runs on a parameter set: ostrel_create and ostrel_place on the
  * built-in one (the exported library's), ostrel_create_on and ostrel_place_on
@@ -176,6 +177,21 @@ OSTREL_INSTANCE_API ostrel_status ostrel_snapshot(const ostrel_instance *instanc
  * the instance keeps its state. Snapshots of API version 1 (format 1, a few
  * bytes shorter) restore into instances on the built-in set. */
 OSTREL_INSTANCE_API ostrel_status ostrel_restore(ostrel_instance *instance, const void *buffer, size_t size);
+
+/* Parameter sets: the numbers a controller runs on, read from a TOML file
+ * (docs/parameter-sets.md). NULL when the text is no valid parameter set;
+ * then `error` (when not NULL and error_size > 0) holds one line naming the
+ * file, the line and the key, cut to error_size - 1 bytes and always
+ * NUL-terminated. On success `error` holds the empty string. A set is freed
+ * with ostrel_parameters_free (NULL is ignored). */
+typedef struct ostrel_parameters ostrel_parameters;
+/* Reads the file at `path`; what is not a regular file, or is larger than
+ * 1 MiB, is refused before it is read. */
+OSTREL_INSTANCE_API ostrel_parameters *ostrel_parameters_read(const char *path, char *error, size_t error_size);
+/* Reads `length` bytes of `text` (no NUL needed); messages name it "<memory>". */
+OSTREL_INSTANCE_API ostrel_parameters *ostrel_parameters_parse(const char *text, size_t length, char *error,
+                                                               size_t error_size);
+OSTREL_INSTANCE_API void ostrel_parameters_free(ostrel_parameters *set);
 
 #ifdef __cplusplus
 }
