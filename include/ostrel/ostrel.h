@@ -117,9 +117,12 @@ OSTREL_INSTANCE_API const char *ostrel_status_text(ostrel_status status);
  * (never freed). */
 OSTREL_INSTANCE_API const ostrel_parameters *ostrel_parameters_builtin(void);
 /* A set read from a parameter file (docs/parameter-sets.md), or from `length`
- * bytes of its text. NULL on failure, with one line "FILE:LINE: KEY: what is
- * wrong" in error (at most error_size bytes with its NUL; error may be NULL
- * when error_size is 0). Free the set with ostrel_parameters_free. */
+ * bytes of its text (no NUL needed; messages name it "<memory>"). NULL on
+ * failure, with one line "FILE:LINE: KEY: what is wrong" in error, cut to
+ * error_size - 1 bytes and always NUL-terminated (error may be NULL when
+ * error_size is 0); on success error holds the empty string. What is not a
+ * regular file, or is larger than 1 MiB, is refused before it is read. Free
+ * the set with ostrel_parameters_free. */
 OSTREL_INSTANCE_API ostrel_parameters *ostrel_parameters_read(const char *path, char *error, size_t error_size);
 OSTREL_INSTANCE_API ostrel_parameters *ostrel_parameters_parse(const char *text, size_t length, char *error,
                                                                size_t error_size);
@@ -177,21 +180,6 @@ OSTREL_INSTANCE_API ostrel_status ostrel_snapshot(const ostrel_instance *instanc
  * the instance keeps its state. Snapshots of API version 1 (format 1, a few
  * bytes shorter) restore into instances on the built-in set. */
 OSTREL_INSTANCE_API ostrel_status ostrel_restore(ostrel_instance *instance, const void *buffer, size_t size);
-
-/* Parameter sets: the numbers a controller runs on, read from a TOML file
- * (docs/parameter-sets.md). NULL when the text is no valid parameter set;
- * then `error` (when not NULL and error_size > 0) holds one line naming the
- * file, the line and the key, cut to error_size - 1 bytes and always
- * NUL-terminated. On success `error` holds the empty string. A set is freed
- * with ostrel_parameters_free (NULL is ignored). */
-typedef struct ostrel_parameters ostrel_parameters;
-/* Reads the file at `path`; what is not a regular file, or is larger than
- * 1 MiB, is refused before it is read. */
-OSTREL_INSTANCE_API ostrel_parameters *ostrel_parameters_read(const char *path, char *error, size_t error_size);
-/* Reads `length` bytes of `text` (no NUL needed); messages name it "<memory>". */
-OSTREL_INSTANCE_API ostrel_parameters *ostrel_parameters_parse(const char *text, size_t length, char *error,
-                                                               size_t error_size);
-OSTREL_INSTANCE_API void ostrel_parameters_free(ostrel_parameters *set);
 
 #ifdef __cplusplus
 }
