@@ -11,7 +11,7 @@ module ostrel_instance
             ostrel_reset, ostrel_snapshot_size, ostrel_snapshot, ostrel_restore
 
   integer(c_int32_t), parameter :: ostrel_ok = 0
-  integer(c_int32_t), parameter :: ostrel_api_version_of_this_module = 1
+  integer(c_int32_t), parameter :: ostrel_api_version_of_this_module = 2
 
   type, bind(c) :: ostrel_inputs
     real(c_double) :: rotor_speed_rpm

@@ -134,7 +134,7 @@ TEST(ReadOnlyStorage, ParameterRecordAndModelPointerAreNotWritable) {
 
 TEST(LoadTime, ParameterRecordOfALoadedCopyHoldsTheTuning) {
   LoadedLibrary lib;
-  EXPECT_EQ(std::memcmp(lib.constP, &ostrel::Controller::parameters(), sizeof(Ostrel_Parameters)), 0)
+  EXPECT_EQ(std::memcmp(lib.constP, &ostrel::builtin_parameters().tables, sizeof(Ostrel_Parameters)), 0)
       << "Ostrel_ConstP and the tables of the C++ controller differ";
 }
 

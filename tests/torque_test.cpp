@@ -18,11 +18,11 @@ namespace {
 void torque_step(double rotorSpeed, double filteredWind, ostrel::Controller &c, ostrel::StepSignals &signals) {
   Ostrel_States &dw = c.states();
   const double target = ostrel::regulate_torque(
-      ostrel::Controller::parameters(), rotorSpeed, filteredWind,
+      c.parameters().scalars, c.parameters().tables, rotorSpeed, filteredWind,
       {dw.RegionLimit_index, dw.RegionSetpoint_index, dw.TorqueLow_splineWork, dw.TorqueHigh_splineWork,
        dw.TorqueCandidate, dw.TorqueOut, dw.TorquePI_state},
       signals);
-  c.outputs().TorqueCmd = ostrel::limit_rate(target, dw.TorqueRate_state);
+  c.outputs().TorqueCmd = ostrel::limit_rate(c.parameters().scalars, target, dw.TorqueRate_state);
 }
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();

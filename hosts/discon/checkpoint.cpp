@@ -108,7 +108,7 @@ bool same_spline_data(const Ostrel_States &saved, const Ostrel_States &f) {
 // Every index cell inside its lookup's range: the lookups read tables at the
 // stored index before they move it.
 bool index_cells_in_range(const Ostrel_States &dw) {
-  const Ostrel_Parameters &p = ostrel::Controller::parameters();
+  const Ostrel_Parameters &p = ostrel::builtin_parameters().tables;
   const auto last = [](const auto &bp) { return static_cast<uint32_t>(std::size(bp) - 1); };
   return dw.SpeedRef_index < last(p.SpeedRef_bp) && dw.RegionLimit_index <= last(p.Region_bp) &&
          dw.RegionSetpoint_index <= last(p.Region_bp) && dw.TorqueLow_index[0] < p.TorqueLow_lastIndex &&

@@ -36,8 +36,7 @@ ostrel_status ostrel_initialize(ostrel_instance *instance) {
   if (status != OSTREL_OK) {
     return status;
   }
-  const ostrel::capi::CallEnvironment environment;
-  instance->controller.initialize();
+  instance->controller.initialize();  // in the IEEE default environment, as every controller call
   return OSTREL_OK;
 }
 
@@ -50,7 +49,7 @@ ostrel_status ostrel_step(ostrel_instance *instance, const ostrel_inputs *inputs
     return OSTREL_ERROR_NULL_ARGUMENT;
   }
   const ostrel::capi::CallEnvironment environment;
-  *outputs = to_outputs(instance->controller.step(inputs->rotor_speed_rpm, inputs->wind_speed_mps));
+  *outputs = to_outputs(instance->controller.step_unguarded(inputs->rotor_speed_rpm, inputs->wind_speed_mps));
   return OSTREL_OK;
 }
 

@@ -140,10 +140,10 @@ def _step_result(outputs):
 
 
 # The snapshot's layout, for reading the records out of it: a 24-byte header
-# (magic, format version, ...), then the three records.
+# (magic, format version, ...), the set's 8-byte fingerprint, then the three records.
 _SNAPSHOT_MAGIC = b"OSTRELSN"
-_SNAPSHOT_FORMAT = 1
-_RECORDS_OFFSET = 24
+_SNAPSHOT_FORMAT = 2
+_RECORDS_OFFSET = 32
 
 
 class IndependentController(Controller):

@@ -15,7 +15,7 @@ from .errors import InstanceError, NotOstrelError
 from .loading import load_file, load_once, missing_symbols, unload
 from .records import InstanceInputs, InstanceOutputs
 
-API_VERSION = 1  # OSTREL_API_VERSION of include/ostrel/ostrel.h that this binding maps
+API_VERSION = 2  # OSTREL_API_VERSION of include/ostrel/ostrel.h that this binding maps
 OK = 0
 
 _FUNCTIONS = {

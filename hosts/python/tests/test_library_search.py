@@ -151,7 +151,7 @@ class StandIns(InCurrentFolder):
     after loading, and released again."""
 
     CASES = (
-        ("instance_api_version", INSTANCE_LIBRARY_FILE_NAME, "answers API version 2; this binding maps version 1"),
+        ("instance_api_version", INSTANCE_LIBRARY_FILE_NAME, "answers API version 3; this binding maps version 2"),
         ("instance_version_text", INSTANCE_LIBRARY_FILE_NAME, "answers the version 'stand-in'"),
         ("instance_missing_restore", INSTANCE_LIBRARY_FILE_NAME, "not Ostrel's instance library: it lacks ostrel_restore"),
         ("instance_pitch_42", INSTANCE_LIBRARY_FILE_NAME, "not Ostrel's law: .* commands 42.0 degrees"),
