@@ -19,6 +19,7 @@ module ostrel_instance
   end type
 
   type, bind(c) :: ostrel_outputs
+    ! BEGIN generated from src/signals/step_signals.toml (src/signals/generate_signals.py)
     real(c_double) :: pitch_command_deg
     real(c_double) :: torque_command_nm
     real(c_double) :: filtered_rotor_speed_rpm
@@ -34,6 +35,7 @@ module ostrel_instance
     integer(c_int32_t) :: strong_wind
     integer(c_int32_t) :: limit_region
     integer(c_int32_t) :: setpoint_region
+    ! END generated from src/signals/step_signals.toml
   end type
 
   interface

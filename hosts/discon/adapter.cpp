@@ -348,12 +348,11 @@ Outcome Adapter::log_call(const float *swap, const Measurements &m, const ostrel
                      m.hubWindSpeed,
                      m.rotorSpeedRpm,
                      m.windSpeed,
-                     signals.filteredRotorSpeedRpm,
-                     signals.filteredWindSpeedMps,
                      controller_.outputs().PitchCmd,
                      controller_.outputs().TorqueCmd,
                      read_record(swap, record::CollectivePitchDemand),
-                     read_record(swap, record::GeneratorTorqueDemand)};
+                     read_record(swap, record::GeneratorTorqueDemand),
+                     signals};
   const std::string error = log_.write(row);
   return error.empty() ? success() : warning(error);
 }

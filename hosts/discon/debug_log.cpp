@@ -32,11 +32,17 @@ namespace ostrel_discon {
 
 namespace {
 
-const char kHeader[] =
-    "time_s,generator_speed_radps,rotor_speed_radps,hub_wind_speed_mps,rotor_speed_rpm,wind_speed_mps,"
-    "filtered_rotor_speed_rpm,filtered_wind_speed_mps,pitch_cmd_deg,torque_cmd_Nm,pitch_demand_rad,"
-    "generator_torque_demand_Nm\n";
+// The file's own columns, then the step's other signals.
+#define OSTREL_DEBUG_OWN_COLUMNS                                                                        \
+  "time_s,generator_speed_radps,rotor_speed_radps,hub_wind_speed_mps,rotor_speed_rpm,wind_speed_mps," \
+  "filtered_rotor_speed_rpm,filtered_wind_speed_mps,pitch_cmd_deg,torque_cmd_Nm,pitch_demand_rad,"     \
+  "generator_torque_demand_Nm"
+const char kHeader[] = OSTREL_DEBUG_OWN_COLUMNS OSTREL_DEBUG_SIGNAL_COLUMNS "\n";
 constexpr std::size_t kHeaderBytes = sizeof kHeader - 1;
+// What every Ostrel debug file starts with, this one and one with the own
+// columns only: either is recognised as a debug file (and may be rewritten).
+const char kSignature[] = OSTREL_DEBUG_OWN_COLUMNS;
+constexpr std::size_t kSignatureBytes = sizeof kSignature - 1;
 
 const char *const kOwnFileAdvice =
     "give every turbine a parameter file of its own with a DebugFile of its own";
@@ -69,21 +75,27 @@ bool seek_to(int fd, uint64_t position) {
 #endif
 }
 
-bool is_debug_file(int fd, uint64_t size) {
-  if (size < kHeaderBytes || !seek_to(fd, 0)) {
+// Whether the file's first `count` bytes are `text`.
+bool starts_with(int fd, uint64_t size, const char *text, std::size_t count) {
+  if (size < count || !seek_to(fd, 0)) {
     return false;
   }
   char head[kHeaderBytes];
   std::size_t got = 0;
-  while (got < kHeaderBytes) {
-    const auto n = ::read(fd, head + got, static_cast<unsigned>(kHeaderBytes - got));
+  while (got < count) {
+    const auto n = ::read(fd, head + got, static_cast<unsigned>(count - got));
     if (n <= 0) {
       return false;
     }
     got += static_cast<std::size_t>(n);
   }
-  return std::memcmp(head, kHeader, kHeaderBytes) == 0;
+  return std::memcmp(head, text, count) == 0;
 }
+
+bool is_debug_file(int fd, uint64_t size) { return starts_with(fd, size, kSignature, kSignatureBytes); }
+
+// A debug file with this header, whose lines have every column.
+bool has_this_header(int fd, uint64_t size) { return starts_with(fd, size, kHeader, kHeaderBytes); }
 
 template <typename Real>
 char *put_number(char *at, char *end, Real value, char after) {
@@ -113,7 +125,7 @@ std::string DebugLog::open(const std::string &path, const std::string &parameter
     return named + " is the parameter file itself; name a file of its own";
   }
   const std::string refusal =
-      refusal_to_overwrite(path, "debug file", std::string(kHeader, kHeaderBytes), true, {});
+      refusal_to_overwrite(path, "debug file", std::string(kSignature, kSignatureBytes), true, {});
   if (!refusal.empty()) {
     return refusal;
   }
@@ -148,7 +160,8 @@ std::string DebugLog::open(const std::string &path, const std::string &parameter
 }
 
 std::string DebugLog::start_file(DebugStart start, uint64_t existing) {
-  const bool continues = start.restart && existing >= kHeaderBytes &&
+  // a file of the own columns only begins anew: its lines are shorter
+  const bool continues = start.restart && has_this_header(fd_, existing) &&
                          (start.length == UINT64_MAX || (start.length >= kHeaderBytes && existing >= start.length));
   length_ = continues ? (start.length == UINT64_MAX ? existing : start.length) : 0;
   waiting_ = 0;
@@ -197,12 +210,14 @@ std::string DebugLog::write(const DebugRow &r) {
   at = put_number(at, end, r.hubWindSpeed, ',');
   at = put_number(at, end, r.rotorSpeedRpm, ',');
   at = put_number(at, end, r.windSpeed, ',');
-  at = put_number(at, end, r.filteredRotorSpeedRpm, ',');
-  at = put_number(at, end, r.filteredWindSpeed, ',');
+  at = put_number(at, end, r.signals.filteredRotorSpeedRpm, ',');
+  at = put_number(at, end, r.signals.filteredWindSpeedMps, ',');
   at = put_number(at, end, r.pitchCmdDeg, ',');
   at = put_number(at, end, r.torqueCmd, ',');
   at = put_number(at, end, r.pitchDemand, ',');
-  at = put_number(at, end, r.generatorTorqueDemand, '\n');
+  at = put_number(at, end, r.generatorTorqueDemand, ',');
+  at = put_signal_columns(at, r.signals,
+                          [end](char *from, auto value, char after) { return put_number(from, end, value, after); });
   waiting_ += static_cast<std::size_t>(at - line);
   lastTime_ = r.time;
   // the first line at once, then whenever the waiting lines would span the

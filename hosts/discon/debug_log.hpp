@@ -1,7 +1,8 @@
 // The optional debug file: a CSV line for every step with the measurements as
 // the host gave them, the controller's inputs, its filtered signals, its
-// commands and the demands written back. Every number reads back to the same
-// bits. Lines wait in a fixed buffer of the log and go to the file together,
+// commands, the demands written back and then every other signal of the step
+// (debug_signal_columns.hpp, written from src/signals/step_signals.toml).
+// Every number reads back to the same bits. Lines wait in a fixed buffer of the log and go to the file together,
 // at the latest when the waiting lines span 0.98 s of simulated time, so a
 // host that crashes leaves a file that ends less than one second of simulated
 // time before its last call; a final call, a checkpoint and the library's
@@ -16,7 +17,9 @@
 #include <cstdint>
 #include <string>
 
+#include "debug_signal_columns.hpp"
 #include "file_safety.hpp"
+#include "ostrel/step_result.hpp"
 
 namespace ostrel_discon {
 
@@ -27,12 +30,11 @@ struct DebugRow {
   float hubWindSpeed;           // m/s, record 27
   double rotorSpeedRpm;         // controller input
   double windSpeed;             // controller input, m/s
-  double filteredRotorSpeedRpm; // notch cascade output
-  double filteredWindSpeed;     // low-pass output, m/s
   double pitchCmdDeg;           // controller command
   double torqueCmd;             // controller command, rotor side, N m
   float pitchDemand;            // rad, records 42-45
   float generatorTorqueDemand;  // N m, record 47
+  ostrel::StepSignals signals;  // of the step that gave the commands
 };
 
 // Where an opened debug file starts.
@@ -76,7 +78,8 @@ class DebugLog {
   static constexpr float kLongestWait = 0.98f;  // s
 
  private:
-  static constexpr std::size_t kLongestLine = 12 * 32;  // a shortest float takes at most 15 characters, a binary64 24
+  // a shortest float takes at most 15 characters, a binary64 24, an int32 11
+  static constexpr std::size_t kLongestLine = (12 + kDebugSignalColumns) * 32;
   static constexpr std::size_t kBufferBytes = 64 * kLongestLine;  // a full buffer is written early
 
   std::string start_file(DebugStart start, uint64_t existing);

@@ -75,6 +75,7 @@ typedef struct ostrel_inputs {
 
 /* The two commands of one step and every signal the law computed on the way. */
 typedef struct ostrel_outputs {
+  /* BEGIN generated from src/signals/step_signals.toml (src/signals/generate_signals.py) */
   double pitch_command_deg;        /* blade pitch command, degrees */
   double torque_command_nm;        /* rotor torque command, N m */
   double filtered_rotor_speed_rpm; /* notch cascade output; the pitch loop's measurement */
@@ -82,14 +83,15 @@ typedef struct ostrel_outputs {
   double speed_reference_rpm;      /* pitch loop's rotor-speed reference at the filtered wind */
   double pitch_error_rpm;          /* reference minus filtered rotor speed */
   double minimum_pitch_deg;        /* minimum pitch at the filtered wind, when looked up */
-  double torque_lower_limit_nm;    /* limits the torque PI output was saturated into */
-  double torque_upper_limit_nm;
+  double torque_lower_limit_nm;    /* lower limit the torque PI output was saturated into */
+  double torque_upper_limit_nm;    /* upper limit the torque PI output was saturated into */
   double speed_setpoint_rpm;       /* torque loop's rotor-speed set point */
   double torque_setpoint_nm;       /* saturated torque PI output, which the rate limiter follows */
-  int32_t minimum_pitch_looked_up; /* 1 when minimum_pitch_deg was looked up, 0 when the 70-degree bound acted first */
-  int32_t strong_wind;             /* 1 when the filtered wind is above 13 m/s: both torque limits at the ceiling */
+  int32_t minimum_pitch_looked_up; /* 1 or 0: whether the minimum pitch was looked up: not when the 70-degree bound acted first */
+  int32_t strong_wind;             /* 1 or 0: whether the filtered wind is above 13 m/s: both torque limits at the ceiling */
   int32_t limit_region;            /* operating region (1, 2, 3) that chose the torque limits */
   int32_t setpoint_region;         /* operating region (1, 2, 3) that chose the speed set point */
+  /* END generated from src/signals/step_signals.toml */
 } ostrel_outputs;
 
 /* Status of a call. */

@@ -226,6 +226,63 @@ TEST(DisconDebugFileShared, EarlierDebugFileIsReplaced) {
   }
   EXPECT_EQ(discon_test::line_count(folder.file("debug.csv")), 1U + 11U);
 }
+
+// A debug file of the twelve own columns only, as an adapter that logged no
+// other signal wrote it: still a debug file, so a first call replaces it, and
+// a restart begins it anew rather than add longer lines under its header.
+const char kOwnColumnsOnly[] =
+    "time_s,generator_speed_radps,rotor_speed_radps,hub_wind_speed_mps,rotor_speed_rpm,wind_speed_mps,"
+    "filtered_rotor_speed_rpm,filtered_wind_speed_mps,pitch_cmd_deg,torque_cmd_Nm,pitch_demand_rad,"
+    "generator_torque_demand_Nm\n0,0,0,0,0,0,0,0,0,0,0,0\n";
+
+std::string first_line(const std::string &path) {
+  const std::string text = discon_test::read_file(path);
+  return text.substr(0, text.find('\n'));
+}
+
+TEST(DisconDebugFileOwnColumnsOnly, FirstCallReplacesIt) {
+  ScratchFolder folder;
+  const std::string parameters = folder.write("ostrel.in", "debug.csv DebugFile\n");
+  folder.write("debug.csv", kOwnColumnsOnly);
+  Turbine t;
+  ASSERT_EQ(t.start(parameters).fail, 0);
+  t.continue_to(10);
+  ASSERT_EQ(t.host.call(-1).fail, 0);
+  EXPECT_EQ(discon_test::line_count(folder.file("debug.csv")), 1U + 11U);
+  const std::string header = first_line(folder.file("debug.csv"));
+  EXPECT_GT(header.size(), std::strlen(kOwnColumnsOnly)) << header;
+  EXPECT_EQ(header.rfind("time_s,generator_speed_radps,", 0), 0U) << header;
+}
+
+TEST(DisconDebugFileOwnColumnsOnly, RestartBeginsItAnew) {
+  ScratchFolder folder;
+  const std::string parameters = folder.write("ostrel.in", "debug.csv DebugFile\n");
+  const std::string checkpoint = folder.file("turbine.chkp");
+  std::string header;
+  {
+    Turbine t;
+    ASSERT_EQ(t.start(parameters).fail, 0);
+    t.continue_to(10);
+    ASSERT_EQ(t.host.call(-8, checkpoint).fail, 0);
+    ASSERT_EQ(t.host.call(-1).fail, 0);
+    header = first_line(folder.file("debug.csv"));
+  }
+  std::string longer = kOwnColumnsOnly;  // longer than the log at the checkpoint
+  for (int line = 0; line < 400; ++line) {
+    longer += "0,0,0,0,0,0,0,0,0,0,0,0\n";
+  }
+  folder.write("debug.csv", longer);
+  Turbine restarted;
+  restarted.host.set_measurements(discon_test::turbine_run(10, 0.0, 1.0));
+  ASSERT_EQ(restarted.host.call(-9, checkpoint).fail, 0);
+  for (int k = 11; k <= 15; ++k) {
+    restarted.host.set_measurements(discon_test::turbine_run(k, 0.0, 1.0));
+    ASSERT_EQ(restarted.host.call(1).fail, 0) << "step " << k;
+  }
+  ASSERT_EQ(restarted.host.call(-1).fail, 0);
+  EXPECT_EQ(first_line(folder.file("debug.csv")), header);
+  EXPECT_EQ(discon_test::line_count(folder.file("debug.csv")), 1U + 5U);
+}
 #endif
 
 // --- the host's strings -------------------------------------------------------

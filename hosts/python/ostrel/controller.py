@@ -2,8 +2,8 @@
 exported records of a loaded library file."""
 import ctypes
 import os
-from dataclasses import dataclass
 
+from ._signals import FLAGS, StepResult
 from .errors import ControllerClosedError, InstanceError, NotOstrelError, SnapshotError
 from .exported_library import load_exported_library
 from .instance_library import InstanceMemory, load_instance_library
@@ -104,37 +104,9 @@ class Controller:
         return ControllerClosedError("this controller (on %s) was closed; make a new one" % self.library_path)
 
 
-@dataclass(frozen=True)
-class StepResult:
-    """What one step gives: the two commands and the signals of the law."""
-    pitch_command_deg: float
-    torque_command_nm: float
-    filtered_rotor_speed_rpm: float
-    filtered_wind_speed_mps: float
-    speed_reference_rpm: float
-    pitch_error_rpm: float
-    minimum_pitch_deg: float
-    torque_lower_limit_nm: float
-    torque_upper_limit_nm: float
-    speed_setpoint_rpm: float
-    torque_setpoint_nm: float
-    minimum_pitch_looked_up: bool
-    strong_wind: bool
-    limit_region: int
-    setpoint_region: int
-
-    @property
-    def commands(self):
-        """(pitch command in degrees, torque command in N m)."""
-        return self.pitch_command_deg, self.torque_command_nm
-
-
-_FLAGS = ("minimum_pitch_looked_up", "strong_wind")
-
-
 def _step_result(outputs):
     values = {name: getattr(outputs, name) for name, _ in InstanceOutputs._fields_}
-    for name in _FLAGS:
+    for name in FLAGS:
         values[name] = bool(values[name])
     return StepResult(**values)
 
