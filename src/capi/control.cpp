@@ -24,7 +24,8 @@ ostrel_status ostrel_step(ostrel_instance *instance, const ostrel_inputs *inputs
     return OSTREL_ERROR_NULL_ARGUMENT;
   }
   const ostrel::capi::CallEnvironment environment;
-  *outputs = ostrel::capi::to_outputs(instance->controller.step_unguarded(inputs->rotor_speed_rpm, inputs->wind_speed_mps));
+  *outputs =
+      ostrel::capi::to_outputs(instance->controller.step_unguarded(inputs->rotor_speed_rpm, inputs->wind_speed_mps));
   return OSTREL_OK;
 }
 
