@@ -116,9 +116,10 @@ class VirtualEnvironmentInstall(unittest.TestCase):
             subprocess.run([str(python), "-m", "pip", "install", "--no-build-isolation", "--no-index",
                             "--disable-pip-version-check", "--quiet", str(source)],
                            check=True, cwd=folder, env=dict(os.environ, PIP_ROOT_USER_ACTION="ignore"))
+            environment_variables = dict(os.environ, OSTREL_LIBRARY=INSTANCE_LIBRARY)
+            environment_variables.pop("PYTHONPATH", None)  # the installed package, not the source tree's
             result = subprocess.run([str(python), "-B", "-c", RUN], cwd=folder, stdout=subprocess.PIPE,
-                                    stderr=subprocess.PIPE, text=True,
-                                    env=dict(os.environ, OSTREL_LIBRARY=INSTANCE_LIBRARY))
+                                    stderr=subprocess.PIPE, text=True, env=environment_variables)
             self.assertEqual(result.returncode, 0, result.stderr)
             package_file, _, bits = result.stdout.splitlines()
             self.assertTrue(package_file.startswith(str(environment)), package_file)
