@@ -181,6 +181,29 @@ OSTREL_INSTANCE_API ostrel_status ostrel_snapshot(const ostrel_instance *instanc
  * bytes shorter) restore into instances on the built-in set. */
 OSTREL_INSTANCE_API ostrel_status ostrel_restore(ostrel_instance *instance, const void *buffer, size_t size);
 
+/* Copies of the instance's records, laid out as Ostrel_Inputs, Ostrel_Outputs
+ * and Ostrel_States of Ostrel.h, as a snapshot holds them (every address of
+ * the spline work records null). Any of the three pointers may be NULL.
+ * (API version 2) */
+OSTREL_INSTANCE_API ostrel_status ostrel_read_records(const ostrel_instance *instance, void *inputs, void *outputs,
+                                                      void *states);
+
+/* Many steps in one call, each the single step's, bit for bit (API version 2).
+ * ostrel_run steps one instance `count` times: step k reads rotor_speed_rpm[k]
+ * and wind_speed_mps[k] and writes pitch_command_deg[k], torque_command_nm[k]
+ * and, when outputs is not NULL, outputs[k] (every signal). ostrel_step_each
+ * steps instances[k] once on entry k of the same arrays, for k < count; no
+ * instance may appear twice. Every pointer is checked before the first step:
+ * a refused call steps nothing. The floating-point environment is set once
+ * per call. */
+OSTREL_INSTANCE_API ostrel_status ostrel_run(ostrel_instance *instance, size_t count, const double *rotor_speed_rpm,
+                                             const double *wind_speed_mps, double *pitch_command_deg,
+                                             double *torque_command_nm, ostrel_outputs *outputs);
+OSTREL_INSTANCE_API ostrel_status ostrel_step_each(ostrel_instance *const *instances, size_t count,
+                                                   const double *rotor_speed_rpm, const double *wind_speed_mps,
+                                                   double *pitch_command_deg, double *torque_command_nm,
+                                                   ostrel_outputs *outputs);
+
 #ifdef __cplusplus
 }
 #endif
