@@ -111,7 +111,8 @@ class Reader {
     if (name == "GearboxRatio") {
       double ratio = 0.0;
       if (!parse_double(value, ratio) || !valid_gearbox_ratio(ratio)) {
-        return where(number) + ": GearboxRatio is '" + value + "'; it must be a finite number above 0";
+        return where(number) + ": GearboxRatio is '" + value + "'; it must be a number from " +
+               ostrel_text::double_text(kLeastGearboxRatio) + " to " + ostrel_text::double_text(kGreatestGearboxRatio);
       }
       settings_.gearboxRatio = ratio;
     } else if (name == "RotorSpeedSource") {

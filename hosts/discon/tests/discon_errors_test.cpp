@@ -107,8 +107,14 @@ const ParameterCase kParameterCases[] = {
     {"ratio_not_a_number", "abc GearboxRatio\n", {"line 1", "GearboxRatio is 'abc'"}},
     {"ratio_zero", "! ratio\n0 GearboxRatio\n", {"line 2", "GearboxRatio is '0'"}},
     {"ratio_negative", "-97 GearboxRatio\n", {"line 1", "GearboxRatio is '-97'"}},
-    {"ratio_nan", "nan GearboxRatio\n", {"line 1", "GearboxRatio", "finite number above 0"}},
-    {"ratio_infinite", "inf GearboxRatio\n", {"line 1", "GearboxRatio", "finite number above 0"}},
+    {"ratio_nan", "nan GearboxRatio\n", {"line 1", "GearboxRatio", "a number from 0.001 to 10000"}},
+    {"ratio_infinite", "inf GearboxRatio\n", {"line 1", "GearboxRatio", "a number from 0.001 to 10000"}},
+    // ratios that would make the torque demand or the rotor speed overflow
+    {"ratio_tiny", "1e-300 GearboxRatio\n", {"line 1", "GearboxRatio is '1e-300'", "from 0.001 to 10000"}},
+    {"ratio_subnormal", "4.9e-324 GearboxRatio\n", {"GearboxRatio is '4.9e-324'", "from 0.001"}},
+    {"ratio_just_below_the_least", "0.000999 GearboxRatio\n", {"GearboxRatio is '0.000999'"}},
+    {"ratio_just_above_the_greatest", "10000.01 GearboxRatio\n", {"GearboxRatio is '10000.01'", "to 10000"}},
+    {"ratio_huge", "1e300 GearboxRatio\n", {"GearboxRatio is '1e300'"}},
     {"ratio_trailing_text", "97.0x GearboxRatio\n", {"line 1", "GearboxRatio is '97.0x'"}},
     {"ratio_empty", "'' GearboxRatio\n", {"line 1", "GearboxRatio is ''"}},
     {"source_unknown", "\n# source\nstator RotorSpeedSource\n", {"line 3", "RotorSpeedSource is 'stator'"}},
@@ -342,14 +348,18 @@ TEST(DisconRunErrorsGenerator, NonFiniteGeneratorSpeedIsNamed) {
   expect_fatal(t.host.call(1), {"generator speed (record 20) is nan", "at time 0.01 s"}, "generator");
 }
 
-// A generator speed finite in float but infinite once divided by a tiny ratio.
-TEST(DisconRunErrorsGenerator, GeneratorSpeedOverflowingTheRatioIsNamed) {
+// The largest float generator speed over the least ratio is still a finite
+// rotor speed; the start runs (a NaN or infinite record is refused above).
+TEST(DisconRunErrorsGenerator, LargestGeneratorSpeedOverTheLeastRatioStaysFinite) {
   ScratchFolder folder;
-  const std::string parameters = folder.write("ostrel.in", "1e-300 GearboxRatio\ngenerator RotorSpeedSource\n");
+  const std::string parameters = folder.write("ostrel.in", "0.001 GearboxRatio\ngenerator RotorSpeedSource\n");
   Turbine t;
   t.host.set_measurements(discon_test::turbine_run(0, 0.0, 1.0));
   t.host.set_record(20, 3.0e38f);
-  expect_fatal(t.host.call(0, parameters), {"generator speed (record 20) is 3e+38"}, "overflow");
+  const CallResult r = t.host.call(0, parameters);
+  ASSERT_EQ(r.fail, 0) << r.message;
+  EXPECT_TRUE(std::isfinite(t.host.record(45)));
+  EXPECT_TRUE(std::isfinite(t.host.record(47)));
 }
 
 TEST(DisconRunErrorsOrder, StepBeforeTheFirstCallAndAfterTheFinalCall) {

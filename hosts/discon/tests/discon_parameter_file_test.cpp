@@ -54,6 +54,8 @@ const AcceptedCase kAccepted[] = {
     {"comment_without_mark", "50 GearboxRatio - the ratio [-]\n", 50.0, RotorSpeedSource::Rotor, ""},
     {"windows_line_ends", "50 GearboxRatio\r\nrotor RotorSpeedSource\r\n\r\n", 50.0, RotorSpeedSource::Rotor, ""},
     {"no_final_line_end", "generator RotorSpeedSource", 1.0, RotorSpeedSource::Generator, ""},
+    {"least_ratio", "0.001 GearboxRatio\n", 0.001, RotorSpeedSource::Rotor, ""},
+    {"greatest_ratio", "1e4 GearboxRatio\n", 10000.0, RotorSpeedSource::Rotor, ""},
     {"tabs", "\t2\tGearboxRatio\t!tabs\n", 2.0, RotorSpeedSource::Rotor, ""},
     {"quoted_path_with_spaces", "\"logs of turbine 1.csv\"  DebugFile\n", 1.0, RotorSpeedSource::Rotor,
      "logs of turbine 1.csv"},
