@@ -132,9 +132,9 @@ TEST_P(DisconRestart, ContinuesBitForBitLikeTheUninterruptedRun) {
 }
 
 const RestartCase kRestarts[] = {
-    {"same_library", "", 1.0, {}, false},
-    {"fresh_library", "", 1.0, {}, true},
-    {"fresh_library_lengths_without_null", "", 1.0, {3300, 256, false}, true},
+    {"same_library", "1 GearboxRatio\n", 1.0, {}, false},
+    {"fresh_library", "host StartMode\n", 1.0, {}, true},
+    {"fresh_library_lengths_without_null", "rotor RotorSpeedSource\n", 1.0, {3300, 256, false}, true},
     {"geared_generator_speed_fresh_library", "97 GearboxRatio\ngenerator RotorSpeedSource\n", 97.0, {}, true},
     {"debug_file_same_library", "debug.csv DebugFile\n", 1.0, {}, false},
     {"debug_file_fresh_library", "3 GearboxRatio\ndebug.csv DebugFile\n", 3.0, {85, 1024, true}, true},

@@ -130,6 +130,12 @@ const ParameterCase kParameterCases[] = {
      {"is not an Ostrel parameter file", "names none of the adapter's settings", "line 2"}},
     {"another_controllers_file_of_names", "0 LoggingLevel\n2 F_NotchType\n",
      {"is not an Ostrel parameter file", "unknown setting 'LoggingLevel'"}},
+    {"empty_file", "", {"is not an Ostrel parameter file", "names none of the adapter's settings", "it is empty"}},
+    {"comments_only", "! Ostrel DISCON settings\n# none\n\n   \t\n   ! indented\n",
+     {"is not an Ostrel parameter file", "holds only comments and blank lines"}},
+    {"byte_order_mark_only", "\xEF\xBB\xBF", {"is not an Ostrel parameter file", "only comments"}},
+    // a CR alone ends a line: the error is on the third
+    {"old_mac_line_ends", "rotor RotorSpeedSource\r\rbad GearboxRatio\r", {"line 3", "GearboxRatio is 'bad'"}},
     {"byte_order_mark_inside_a_line", "1.0 GearboxRatio\n\xEF\xBB\xBFrotor RotorSpeedSource\n",
      {"line 2", "RotorSpeedSource is '<U+FEFF>rotor'"}},
     {"control_character_in_a_value", "1.0\x01 GearboxRatio\n", {"GearboxRatio is '1.0<0x01>'"}},
@@ -140,11 +146,36 @@ const ParameterCase kParameterCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, DisconParameterErrors, ::testing::ValuesIn(kParameterCases),
                          [](const ::testing::TestParamInfo<ParameterCase> &p) { return std::string(p.param.name); });
 
-TEST(DisconParameterErrorsUnreadable, FolderInsteadOfFile) {
+// What the parameter file's name may name instead of a file: refused at
+// once, without reading (a device gives bytes for ever, a FIFO without a
+// writer would block).
+TEST(DisconParameterErrorsUnreadable, NoFileIsRefusedSayingWhatItIs) {
   ScratchFolder folder;
+  struct {
+    std::string path;
+    std::string fragment;
+  } cases[] = {
+      {folder.path().string(), "is a directory"},
+#if !defined(_WIN32)
+      {"/dev/zero", "'/dev/zero' is a device"},
+      {folder.file("pipe"), "is a FIFO"},
+#endif
+  };
+#if !defined(_WIN32)
+  ASSERT_EQ(::mkfifo(folder.file("pipe").c_str(), 0600), 0);
+#endif
+  for (const auto &c : cases) {
+    Turbine t;
+    expect_fatal(t.start(c.path), {"the parameter file '" + c.path + "'", c.fragment}, c.path);
+    t.run_to(5);
+  }
+}
+
+TEST(DisconParameterErrorsUnreadable, FileTooLargeForSettingsIsRefused) {
+  ScratchFolder folder;
+  const std::string path = folder.write("ostrel.in", "97 GearboxRatio\n" + std::string(1048576, '!'));
   Turbine t;
-  const CallResult r = t.start(folder.path().string());
-  expect_fatal(r, {"the parameter file", folder.path().string()}, "folder");
+  expect_fatal(t.start(path), {"the parameter file '" + path + "' holds 1048592 bytes", "at most 1048576"}, "large");
   t.run_to(5);
 }
 
