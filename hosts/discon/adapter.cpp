@@ -25,9 +25,13 @@ Outcome fatal(std::string text) { return {-1, std::move(text)}; }
 // characters, whichever comes first, and nothing beyond is read. A length
 // record that is no length gives no string. Trailing blanks are Fortran
 // padding.
+constexpr float kLongestString = 65536.0f;
+
+// Whether record 50 gives a length of at least one character.
+bool names_a_length(float lengthRecord) { return lengthRecord >= 1.0f && lengthRecord <= kLongestString; }
+
 std::string host_string(const char *text, float lengthRecord) {
-  constexpr float kLongestString = 65536.0f;
-  if (text == nullptr || !(lengthRecord >= 0.0f) || lengthRecord > kLongestString) {
+  if (text == nullptr || !names_a_length(lengthRecord)) {
     return "";
   }
   const auto limit = static_cast<std::size_t>(lengthRecord);
@@ -40,6 +44,18 @@ std::string host_string(const char *text, float lengthRecord) {
     s.pop_back();
   }
   return s;
+}
+
+// A name whose length record says there is none: the host's records are out
+// of step with its string, and a named parameter file or checkpoint would be
+// passed over. Only the first character is looked at, since record 50 allows
+// no more; a null or a blank there is an empty (or Fortran-padded) name.
+std::string in_file_length_error(const char *text, float lengthRecord) {
+  if (text == nullptr || names_a_length(lengthRecord) || text[0] == '\0' || text[0] == ' ') {
+    return "";
+  }
+  return "the input file name (accINFILE) is not empty, but its length in record 50 is " + float_text(lengthRecord) +
+         ": the host's record 50 must hold the name's length (the adapter reads no more of the name than it says)";
 }
 
 enum class Status { First, Step, Final, Checkpoint, Restart, Unknown };
@@ -162,7 +178,14 @@ Outcome Adapter::call(float *swap, const char *inFile) {
   }
 #pragma GCC diagnostic pop
   const float inFileLength = read_record(swap, record::InFileLength);
-  switch (status_of(status)) {
+  const Status kind = status_of(status);
+  if (kind == Status::First || kind == Status::Checkpoint || kind == Status::Restart) {
+    const std::string error = in_file_length_error(inFile, inFileLength);
+    if (!error.empty()) {
+      return fatal(error);
+    }
+  }
+  switch (kind) {
     case Status::First:
       return start(swap, host_string(inFile, inFileLength));
     case Status::Step:

@@ -303,12 +303,35 @@ TEST(DisconHostStrings, NullOrLengthWhicheverComesFirst) {
     const CallResult r = host.call_with_in_file_buffer(0, padded.c_str(), length);
     EXPECT_EQ(r.fail, 0) << r.message;
   }
-  for (const float length : {0.0f, -1.0f, kNaN, 1e30f}) {
+}
+
+// A name whose length record gives no length is refused, naming record 50,
+// at every call that reads the name; an empty or blank name is no name.
+TEST(DisconHostStrings, NameWithoutItsLengthIsAnError) {
+  ScratchFolder folder;
+  const std::string parameters = folder.write("ostrel.in", "97 GearboxRatio\n");
+  const struct {
+    float length;
+    const char *shown;
+  } lengths[] = {{0.0f, "is 0:"}, {-0.0f, "is -0:"}, {0.5f, "is 0.5:"}, {-1.0f, "is -1:"}, {kNaN, "is nan:"},
+                 {1e30f, "is 1e+30:"}};
+  for (const auto &l : lengths) {
+    for (const int status : {0, -8, -9}) {
+      Turbine t;
+      t.run_to(status == 0 ? -1 : 3);
+      t.host.set_measurements(discon_test::turbine_run(status == 0 ? 0 : 4, 0.0, 1.0));
+      const std::string where = "status " + std::to_string(status) + ", length " + l.shown;
+      expect_fatal(t.host.call_with_in_file_buffer(status, parameters.c_str(), l.length),
+                   {"accINFILE", "record 50 " + std::string(l.shown)}, where);
+      t.run_to(10);
+    }
+  }
+  for (const char *empty : {"", " ", "   "}) {
     DisconLibrary lib;
     HostEmulator host(lib.discon());
     host.set_measurements(discon_test::turbine_run(0, 0.0, 1.0));
-    const CallResult r = host.call_with_in_file_buffer(0, padded.c_str(), length);
-    EXPECT_EQ(r.fail, 1) << length;
+    const CallResult r = host.call_with_in_file_buffer(0, empty, 0.0f);
+    EXPECT_EQ(r.fail, 1) << r.message;
     EXPECT_NE(r.message.find("no parameter file named"), std::string::npos) << r.message;
   }
 }
