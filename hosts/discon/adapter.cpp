@@ -6,10 +6,12 @@
 
 #include "call_timing.hpp"
 #include "conversions.hpp"
+#include "law_limits.hpp"
 #include "support/number_text.hpp"
 #include "parameter_file.hpp"
 #include "swap_records.hpp"
 
+using ostrel_text::double_text;
 using ostrel_text::float_text;
 
 namespace ostrel_discon {
@@ -19,6 +21,16 @@ namespace {
 Outcome success() { return {}; }
 Outcome warning(std::string text) { return {1, std::move(text)}; }
 Outcome fatal(std::string text) { return {-1, std::move(text)}; }
+
+// An outcome that also warns of `text` (nothing when empty); a fatal error stays as it is.
+Outcome and_warning(Outcome outcome, const std::string &text) {
+  if (outcome.fail < 0 || text.empty()) {
+    return outcome;
+  }
+  outcome.message = outcome.message.empty() ? text : outcome.message + "; " + text;
+  outcome.fail = 1;
+  return outcome;
+}
 
 // Hosts pass Fortran strings with the length in record 50, sometimes with and
 // sometimes without the null: the string ends at its null or after that many
@@ -150,6 +162,32 @@ double measured_pitch_deg(const float *swap) {
   return pitch_deg_from_rad(sum / 3.0);
 }
 
+// The warning of a start pitch the law could not hold, empty when it could.
+std::string start_pitch_warning(const float *swap, double measuredDeg, double startDeg) {
+  if (!(measuredDeg < startDeg) && !(measuredDeg > startDeg)) {
+    return "";
+  }
+  const LawLimits limits = law_limits();
+  return "the blade pitch at the first call (records 4, 33, 34: " + float_text(read_record(swap, record::BladePitch1)) +
+         ", " + float_text(read_record(swap, record::BladePitch2)) + ", " +
+         float_text(read_record(swap, record::BladePitch3)) + " rad, a mean of " + double_text(measuredDeg) +
+         " degrees) is outside the law's pitch range, " + double_text(limits.lowestMinimumPitchDeg) + " to " +
+         double_text(limits.maxPitchDeg) + " degrees: the controller starts from " + double_text(startDeg) +
+         " degrees (are the records in radians?)";
+}
+
+// The warning of a start torque the law could not hold, empty when it could.
+std::string start_torque_warning(float record23, double ratio, double measuredNm, double startNm) {
+  if (!(measuredNm < startNm) && !(measuredNm > startNm)) {
+    return "";
+  }
+  const LawLimits limits = law_limits();
+  return "the measured generator torque (record 23) " + float_text(record23) + " N m times GearboxRatio " +
+         double_text(ratio) + " is " + double_text(measuredNm) + " N m, outside the law's torque range, " +
+         double_text(limits.torqueMinNm) + " to " + double_text(limits.torqueMaxNm) +
+         " N m: the controller starts from " + double_text(startNm) + " N m";
+}
+
 std::string timing_error(CallTiming timing, float lastStepTime, float time) {
   const std::string span = "from " + float_text(lastStepTime) + " s to " + float_text(time) + " s";
   switch (timing) {
@@ -249,9 +287,9 @@ Outcome Adapter::start(float *swap, const std::string &parameterFile) {
   running_ = true;
   Outcome outcome = settings.startMode == StartMode::Host ? start_at_host_operating_point(swap, m)
                                                           : step_and_write(swap, m);
-  if (outcome.fail == 0 && parameterFile.empty()) {
-    outcome = warning("no parameter file named: running with the defaults (GearboxRatio 1, RotorSpeedSource "
-                      "rotor, no debug file)");
+  if (parameterFile.empty()) {
+    outcome = and_warning(outcome, "no parameter file named: running with the defaults (GearboxRatio 1, "
+                                   "RotorSpeedSource rotor, no debug file)");
   }
   return outcome;
 }
@@ -343,15 +381,30 @@ Outcome Adapter::restore(float *swap, const std::string &checkpointFile) {
 }
 
 // The first call's demands are the host's own pitch and a torque to match:
-// the law's first step is the next call's.
+// the law's first step is the next call's. A pitch or torque outside the
+// law's range (degrees passed as radians, a torque in other units) starts
+// from the nearest the law can hold, with a warning, never from beyond.
 Outcome Adapter::start_at_host_operating_point(float *swap, const Measurements &m) {
-  const ostrel::OperatingPoint point{
-      m.rotorSpeedRpm, m.windSpeed, measured_pitch_deg(swap),
-      rotor_torque(read_record(swap, record::MeasuredGeneratorTorque), state_.settings.gearboxRatio)};
+  const LawLimits limits = law_limits();
+  const double measuredPitch = measured_pitch_deg(swap);
+  const float torqueRecord = read_record(swap, record::MeasuredGeneratorTorque);
+  const double measuredTorque = rotor_torque(torqueRecord, state_.settings.gearboxRatio);
+  // 0 (of either sign) stays: the host knows no torque, the law chooses its least
+  const double torque = std::fpclassify(measuredTorque) == FP_ZERO
+                            ? measuredTorque
+                            : clamped(measuredTorque, limits.torqueMinNm, limits.torqueMaxNm);
+  const ostrel::OperatingPoint point{m.rotorSpeedRpm, m.windSpeed,
+                                     clamped(measuredPitch, limits.lowestMinimumPitchDeg, limits.maxPitchDeg), torque};
   const ostrel::OperatingPointStart start = controller_.start_at(point);
   state_.lastStepTime = m.time;
   write_outputs(swap);
-  return log_call(swap, m, start.signals);
+  Outcome outcome = log_call(swap, m, start.signals);
+  outcome = and_warning(outcome, start_pitch_warning(swap, measuredPitch, point.pitchDeg));
+  if (std::fpclassify(measuredTorque) != FP_ZERO) {
+    outcome = and_warning(outcome, start_torque_warning(torqueRecord, state_.settings.gearboxRatio, measuredTorque,
+                                                        start.torqueNm));
+  }
+  return outcome;
 }
 
 Outcome Adapter::step_and_write(float *swap, const Measurements &m) {
