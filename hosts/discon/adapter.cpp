@@ -285,6 +285,7 @@ Outcome Adapter::start(float *swap, const std::string &parameterFile) {
   state_.settings = settings;
   parameterFile_ = parameterFile;
   running_ = true;
+  finished_ = false;
   Outcome outcome = settings.startMode == StartMode::Host ? start_at_host_operating_point(swap, m)
                                                           : step_and_write(swap, m);
   if (parameterFile.empty()) {
@@ -296,7 +297,8 @@ Outcome Adapter::start(float *swap, const std::string &parameterFile) {
 
 Outcome Adapter::advance(float *swap) {
   if (!running_) {
-    return fatal("a step (status 1) before the first call (status 0) or after the final call (status -1)");
+    return fatal(finished_ ? "a step (status 1) after the final call (status -1): the simulation has ended"
+                           : "a step (status 1) before the first call (status 0)");
   }
   if (shared_) {
     return fatal(std::string("no more demands after a second first call: ") + kSharedCopy);
@@ -322,6 +324,7 @@ Outcome Adapter::advance(float *swap) {
 
 Outcome Adapter::finish() {
   running_ = false;
+  finished_ = true;
   shared_ = false;
   const std::string error = log_.close();
   return error.empty() ? success() : warning(error);
@@ -329,7 +332,10 @@ Outcome Adapter::finish() {
 
 Outcome Adapter::save(const std::string &checkpointFile) {
   if (!running_) {
-    return fatal("a checkpoint (status -8) before the first call (status 0): there is no controller state to write");
+    return fatal(finished_ ? "a checkpoint (status -8) after the final call (status -1): the simulation has ended, "
+                             "so there is no running controller to write (take checkpoints before the final call)"
+                           : "a checkpoint (status -8) before the first call (status 0): there is no controller "
+                             "state to write");
   }
   if (shared_) {
     return fatal(std::string("no checkpoint after a second first call: ") + kSharedCopy);
@@ -376,6 +382,7 @@ Outcome Adapter::restore(float *swap, const std::string &checkpointFile) {
   state_ = checkpoint.adapter;
   parameterFile_.clear();
   running_ = true;
+  finished_ = false;
   write_outputs(swap);
   return success();
 }

@@ -425,6 +425,12 @@ TEST(DisconRunErrorsOrder, StepBeforeTheFirstCallAndAfterTheFinalCall) {
   ASSERT_EQ(t.host.call(-1).fail, 0);
   t.host.set_measurements(discon_test::turbine_run(11, 0.0, 1.0));
   expect_fatal(t.host.call(1), {"after the final call (status -1)"}, "after");
+  ScratchFolder folder;
+  const std::string checkpoint = folder.file("late.chkp");
+  const CallResult r = t.host.call(-8, checkpoint);
+  expect_fatal(r, {"checkpoint (status -8) after the final call (status -1)", "the simulation has ended"}, "late");
+  EXPECT_EQ(r.message.find("before the first call"), std::string::npos) << r.message;
+  EXPECT_FALSE(std::filesystem::exists(checkpoint));
 }
 
 // Beyond 65536 s a float time steps by 0.0078 s: it cannot tell a repeated
