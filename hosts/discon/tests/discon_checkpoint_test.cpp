@@ -258,7 +258,7 @@ std::string other_format_name(std::string bytes) {
 }
 
 const BadFileCase kBadFiles[] = {
-    {"missing", nullptr, {"cannot read the checkpoint file"}},
+    {"missing", nullptr, {"cannot open the checkpoint file", "No such file"}},
     {"empty", [](const std::string &) { return std::string(); }, {"is not an Ostrel DISCON checkpoint"}},
     {"cut_in_the_header", [](const std::string &g) { return g.substr(0, 30); }, {"truncated", "header"}},
     {"header_only", [](const std::string &g) { return g.substr(0, kHeaderBytes); }, {"truncated", "announces"}},
@@ -318,6 +318,90 @@ const BadFileCase kBadFiles[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DisconBadCheckpoint, ::testing::ValuesIn(kBadFiles),
                          [](const ::testing::TestParamInfo<BadFileCase> &p) { return std::string(p.param.name); });
+
+// --- names that are no checkpoint file ------------------------------------------
+
+#if !defined(_WIN32)
+struct NoFileCase {
+  const char *name;
+  // makes the path the host names, in the folder, and returns it
+  std::function<std::string(const ScratchFolder &)> make;
+  std::vector<std::string> fragments;
+};
+
+void PrintTo(const NoFileCase &c, std::ostream *os) { *os << c.name; }
+
+class DisconRestartFromNoFile : public ::testing::TestWithParam<NoFileCase> {};
+
+// Refused from the file's type, header and size alone: a device is not read
+// for ever, a FIFO without a writer does not block, a huge file is not read.
+TEST_P(DisconRestartFromNoFile, IsRefusedAtOnce) {
+  const NoFileCase &c = GetParam();
+  ScratchFolder folder;
+  const std::string path = c.make(folder);
+  DisconLibrary lib;
+  HostEmulator host(lib.discon());
+  ReferenceTurbine reference;
+  for (int k = 0; k <= 20; ++k) {
+    if (k == 10) {
+      const CallResult r = host.call(-9, path);
+      EXPECT_EQ(r.fail, -1) << r.message;
+      EXPECT_NE(r.message.find(path), std::string::npos) << r.message;
+      for (const std::string &fragment : c.fragments) {
+        EXPECT_NE(r.message.find(fragment), std::string::npos) << "'" << fragment << "' missing in " << r.message;
+      }
+      discon_test::expect_no_record_written(r, c.name);
+    }
+    ASSERT_NO_FATAL_FAILURE(discon_test::expect_good_step(host, reference, k, "step " + std::to_string(k)));
+  }
+}
+
+// A sparse file of `size` bytes that starts with a version 2 header
+// announcing `announced` bytes of state.
+std::string sparse_checkpoint(const ScratchFolder &f, uint64_t size, uint64_t announced) {
+  std::string header = "Ostrel DISCON checkpoint" + std::string(20, '\0');
+  put_le(header, 24, 2, 4);
+  put_le(header, 28, announced, 8);
+  const std::string path = f.file("huge.chkp");
+  discon_test::write_binary(path, header);
+  std::filesystem::resize_file(path, size);
+  return path;
+}
+
+constexpr uint64_t kTwoGigabytes = 2ULL << 30;
+
+const NoFileCase kNoFiles[] = {
+    {"directory",
+     [](const ScratchFolder &f) {
+       std::filesystem::create_directory(f.file("restart.chkp"));
+       return f.file("restart.chkp");
+     },
+     {"the checkpoint file", "is a directory"}},
+    {"endless_device", [](const ScratchFolder &) { return std::string("/dev/zero"); }, {"is a device"}},
+    {"fifo_without_a_writer",
+     [](const ScratchFolder &f) {
+       ::mkfifo(f.file("pipe").c_str(), 0600);
+       return f.file("pipe");
+     },
+     {"is a FIFO"}},
+    {"huge_file_of_zeros", [](const ScratchFolder &f) {
+       const std::string path = f.file("zeros.chkp");
+       discon_test::write_binary(path, "");
+       std::filesystem::resize_file(path, kTwoGigabytes);
+       return path;
+     },
+     {"is not an Ostrel DISCON checkpoint"}},
+    {"huge_file_behind_a_good_header",
+     [](const ScratchFolder &f) { return sparse_checkpoint(f, kTwoGigabytes, 300); },
+     {"where its header announces 300"}},
+    {"huge_state_announced",
+     [](const ScratchFolder &f) { return sparse_checkpoint(f, kTwoGigabytes, kTwoGigabytes - kHeaderBytes); },
+     {"more than a version 2 state takes"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DisconRestartFromNoFile, ::testing::ValuesIn(kNoFiles),
+                         [](const ::testing::TestParamInfo<NoFileCase> &p) { return std::string(p.param.name); });
+#endif
 
 // --- writing ------------------------------------------------------------------
 
