@@ -7,7 +7,9 @@
 #include "byte_codec.hpp"
 #include "checksum.hpp"
 #include "file_reading.hpp"
+#include "restored_state.hpp"
 #include "saved_fields.hpp"
+#include "support/number_text.hpp"
 
 namespace ostrel_discon {
 
@@ -34,7 +36,7 @@ std::vector<unsigned char> encode_state(const AdapterState &adapter, const ostre
   w.u32(static_cast<uint32_t>(adapter.settings.startMode));
   w.f32(adapter.lastStepTime);
   w.u64(adapter.debugFileLength);
-  visit_saved_fields(c.inputs(), c.outputs(), c.states(), SplineData::Left, [&w](const auto &field) { w.field(field); });
+  visit_saved_fields(c.inputs(), c.outputs(), c.states(), SplineData::Left, [&w](const char *, const auto &field) { w.field(field); });
   w.text(adapter.settings.debugFile);
   return w.bytes();
 }
@@ -143,16 +145,20 @@ std::string decode_state(const std::string &path, uint32_t version, const std::v
   c.adapter.lastStepTime = r.f32();
   c.adapter.debugFileLength = version == kFirstVersion ? kDebugLengthUnknown : r.u64();
   const SplineData splineData = version == kFirstVersion ? SplineData::Kept : SplineData::Left;
-  visit_saved_fields(s.inputs, s.outputs, s.states, splineData, [&r](auto &field) { r.field(field); });
+  visit_saved_fields(s.inputs, s.outputs, s.states, splineData, [&r](const char *, auto &field) { r.field(field); });
   c.adapter.settings.debugFile = r.text();
   if (!r.ok() || r.left() != 0) {
     return bad + std::to_string(state.size()) + " bytes of state, which is not the size of a version " +
            std::to_string(version) + " state (" + std::to_string(fixed_state_bytes(version)) +
            " bytes and the debug file name)";
   }
-  if (!valid_gearbox_ratio(c.adapter.settings.gearboxRatio) || source > 1U || start > 1U ||
-      !std::isfinite(c.adapter.lastStepTime)) {
-    return bad + "impossible settings (gearbox ratio, rotor speed source, start mode or time)";
+  if (!valid_gearbox_ratio(c.adapter.settings.gearboxRatio)) {
+    return bad + "impossible settings: GearboxRatio " + ostrel_text::double_text(c.adapter.settings.gearboxRatio) +
+           ", where a parameter file allows " + ostrel_text::double_text(kLeastGearboxRatio) + " to " +
+           ostrel_text::double_text(kGreatestGearboxRatio);
+  }
+  if (source > 1U || start > 1U || !std::isfinite(c.adapter.lastStepTime)) {
+    return bad + "impossible settings (rotor speed source, start mode or time)";
   }
   c.adapter.settings.rotorSpeedSource = static_cast<RotorSpeedSource>(source);
   c.adapter.settings.startMode = static_cast<StartMode>(start);
@@ -162,7 +168,8 @@ std::string decode_state(const std::string &path, uint32_t version, const std::v
   if (splineData == SplineData::Kept && !same_spline_data(s.states, fresh.states())) {
     return bad + "spline data of a different controller";
   }
-  return "";
+  const std::string stateError = restored_state_error(s, splineData);
+  return stateError.empty() ? "" : bad + stateError;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // fatal error that leaves the controller as it was.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -155,6 +156,14 @@ constexpr std::size_t kHeaderBytes = 44;
 constexpr std::size_t kGearboxRatioAt = 44;
 constexpr std::size_t kStartModeAt = 56;
 constexpr std::size_t kVersion1TorqueLowSweepAt = 196;
+// The controller's fields in a version 2 state (f64 each, in the order of
+// saved_fields.hpp).
+constexpr std::size_t kControllerAt = 72;
+constexpr std::size_t kPitchCmdAt = kControllerAt + 16;
+constexpr std::size_t kTorqueCmdAt = kControllerAt + 24;
+constexpr std::size_t kNotchB1At = kControllerAt + 56;  // NotchB_states[1]
+constexpr std::size_t kTorqueCandidateAt = kControllerAt + 88;
+constexpr std::size_t kTorqueRateAt = kControllerAt + 168;  // TorqueRate_state
 
 uint64_t fnv1a64(const std::string &bytes, std::size_t from) {
   uint64_t hash = 0xcbf29ce484222325ULL;
@@ -176,6 +185,14 @@ std::string resealed(std::string bytes) {
   put_le(bytes, 28, bytes.size() - kHeaderBytes, 8);
   put_le(bytes, 36, fnv1a64(bytes, kHeaderBytes), 8);
   return bytes;
+}
+
+// The file with the binary64 at `at` set to `value`, sealed again.
+std::string with_double(std::string bytes, std::size_t at, double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  put_le(bytes, at, bits, 8);
+  return resealed(bytes);
 }
 
 std::string flipped(std::string bytes, std::size_t at) {
@@ -299,6 +316,23 @@ const BadFileCase kBadFiles[] = {
        return resealed(b);
      },
      {"impossible settings"}},
+    {"gearbox_ratio_tiny", [](const std::string &g) { return with_double(g, kGearboxRatioAt, 1e-300); },
+     {"impossible settings: GearboxRatio 1e-300", "0.001 to 10000"}},
+    // edited states that no running controller holds
+    {"pitch_command_nan", [](const std::string &g) { return with_double(g, kPitchCmdAt, std::nan("")); },
+     {"PitchCmd nan", "finite"}},
+    {"notch_state_nan", [](const std::string &g) { return with_double(g, kNotchB1At, std::nan("")); },
+     {"NotchB_states[1] nan"}},
+    {"torque_candidate_infinite",
+     [](const std::string &g) { return with_double(g, kTorqueCandidateAt, -HUGE_VAL); }, {"TorqueCandidate -inf"}},
+    {"torque_command_huge", [](const std::string &g) { return with_double(g, kTorqueCmdAt, 1e300); },
+     {"TorqueCmd 1e+300 N m", "outside the law's range (0 to 26612337.24961449 N m)"}},
+    {"torque_rate_state_negative", [](const std::string &g) { return with_double(g, kTorqueRateAt, -1.0); },
+     {"TorqueRate_state -1 N m"}},
+    {"pitch_command_beyond_the_maximum", [](const std::string &g) { return with_double(g, kPitchCmdAt, 70.5); },
+     {"PitchCmd 70.5 degrees", "to 70 degrees"}},
+    {"pitch_command_far_below_the_minimum",
+     [](const std::string &g) { return with_double(g, kPitchCmdAt, -50.0); }, {"PitchCmd -50 degrees"}},
     {"index_outside_its_table",
      [](const std::string &g) {
        std::string b = g;
@@ -318,6 +352,42 @@ const BadFileCase kBadFiles[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DisconBadCheckpoint, ::testing::ValuesIn(kBadFiles),
                          [](const ::testing::TestParamInfo<BadFileCase> &p) { return std::string(p.param.name); });
+
+// States at the edges of what the law commands restore: the dip of its
+// minimum pitch between two table entries, its pitch maximum, its torque
+// floor and ceiling.
+TEST(DisconRestoredStates, TheLawsOwnExtremesRestore) {
+  ScratchFolder folder;
+  const std::string good = folder.file("good.chkp");
+  {
+    DisconLibrary lib;
+    HostEmulator host(lib.discon());
+    for (int k = 0; k <= 30; ++k) {
+      host.set_measurements(discon_test::turbine_run(k, 0.0, 1.0));
+      ASSERT_GE(host.call(k == 0 ? 0 : 1).fail, 0);
+    }
+    ASSERT_EQ(host.call(-8, good).fail, 0);
+  }
+  const struct {
+    double pitch;
+    double torque;
+  } extremes[] = {{-1.0151893602980961, 0.0}, {70.0, 26612337.24961449}, {-1.0, 0.0}};
+  for (const auto &e : extremes) {
+    std::string bytes = discon_test::read_file(good);
+    for (const std::size_t at : {kTorqueCmdAt, kTorqueRateAt}) {
+      bytes = with_double(bytes, at, e.torque);
+    }
+    const std::string edited = folder.file("edited.chkp");
+    discon_test::write_binary(edited, with_double(bytes, kPitchCmdAt, e.pitch));
+    DisconLibrary lib;
+    HostEmulator host(lib.discon());
+    host.set_measurements(discon_test::turbine_run(30, 0.0, 1.0));
+    const CallResult r = host.call(-9, edited);
+    ASSERT_EQ(r.fail, 0) << e.pitch << " degrees, " << e.torque << " N m: " << r.message;
+    EXPECT_TRUE(discon_test::same_bits(host.record(45), static_cast<float>(e.pitch * (discon_test::kPi / 180.0))));
+    EXPECT_TRUE(discon_test::same_bits(host.record(47), static_cast<float>(e.torque)));
+  }
+}
 
 // --- names that are no checkpoint file ------------------------------------------
 
