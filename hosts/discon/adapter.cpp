@@ -346,8 +346,12 @@ Outcome Adapter::save(const std::string &checkpointFile) {
   // the debug file's length with every line so far; they reach the file
   // once the checkpoint is written (a refused checkpoint changes no file)
   state_.debugFileLength = log_.length();
+  std::string error = log_.contents_hash(state_.debugFileContents);
+  if (!error.empty()) {
+    return fatal(error);
+  }
   const std::vector<NamedFile> ownFiles = {{parameterFile_, "parameter file"}, {log_.path(), "debug file"}};
-  const std::string error = write_checkpoint(checkpointFile, state_, controller_, ownFiles);
+  error = write_checkpoint(checkpointFile, state_, controller_, ownFiles);
   if (!error.empty()) {
     return fatal(error);
   }
@@ -370,9 +374,11 @@ Outcome Adapter::restore(float *swap, const std::string &checkpointFile) {
   }
   DebugLog log;
   if (!debugFile.empty()) {
-    error = log.open(debugFile, "", DebugStart{true, checkpoint.adapter.debugFileLength});
+    const DebugStart start{true, checkpoint.adapter.debugFileLength, checkpoint.debugFileContentsKnown,
+                           checkpoint.adapter.debugFileContents};
+    error = log.open(debugFile, "", start);
     if (!error.empty()) {
-      return fatal(error);
+      return fatal(error + " (restart from " + checkpointFile + ")");
     }
   }
 

@@ -17,15 +17,19 @@ namespace {
 
 constexpr char kFormatName[24] = {'O', 's', 't', 'r', 'e', 'l', ' ', 'D', 'I', 'S', 'C', 'O',
                                   'N', ' ', 'c', 'h', 'e', 'c', 'k', 'p', 'o', 'i', 'n', 't'};
-constexpr uint32_t kFormatVersion = 2;
+constexpr uint32_t kFormatVersion = 3;
 constexpr uint32_t kFirstVersion = 1;
+constexpr uint32_t kVersionWithoutDebugContents = 2;
 constexpr std::size_t kHeaderBytes = sizeof kFormatName + 4 + 8 + 8;
 
 // State bytes apart from the DebugFile path's characters.
 constexpr std::size_t fixed_state_bytes(uint32_t version) {
-  return version == kFirstVersion ? 8 + 4 + 4 + saved_state_bytes(SplineData::Kept) + 4
-                                  : 8 + 4 + 4 + 4 + 8 + saved_state_bytes(SplineData::Left) + 4;
+  return version == kFirstVersion                  ? 8 + 4 + 4 + saved_state_bytes(SplineData::Kept) + 4
+         : version == kVersionWithoutDebugContents ? 8 + 4 + 4 + 4 + 8 + saved_state_bytes(SplineData::Left) + 4
+                                                   : 8 + 4 + 4 + 4 + 8 + 8 + saved_state_bytes(SplineData::Left) + 4;
 }
+
+bool known_version(uint32_t version) { return version >= kFirstVersion && version <= kFormatVersion; }
 
 std::string format_signature() { return std::string(kFormatName, sizeof kFormatName); }
 
@@ -36,6 +40,7 @@ std::vector<unsigned char> encode_state(const AdapterState &adapter, const ostre
   w.u32(static_cast<uint32_t>(adapter.settings.startMode));
   w.f32(adapter.lastStepTime);
   w.u64(adapter.debugFileLength);
+  w.u64(adapter.debugFileContents);
   visit_saved_fields(c.inputs(), c.outputs(), c.states(), SplineData::Left, [&w](const char *, const auto &field) { w.field(field); });
   w.text(adapter.settings.debugFile);
   return w.bytes();
@@ -82,10 +87,9 @@ std::string read_header(const std::string &path, ReadOnlyFile &file, Header &h) 
   h.version = header.u32();
   h.stateBytes = header.u64();
   h.checksum = header.u64();
-  if (h.version != kFormatVersion && h.version != kFirstVersion) {
+  if (!known_version(h.version)) {
     return "checkpoint " + path + " has format version " + std::to_string(h.version) +
-           "; this adapter reads versions " + std::to_string(kFirstVersion) + " and " +
-           std::to_string(kFormatVersion);
+           "; this adapter reads versions " + std::to_string(kFirstVersion) + " to " + std::to_string(kFormatVersion);
   }
   const uint64_t held = file.size() - kHeaderBytes;
   if (held < h.stateBytes) {
@@ -144,6 +148,8 @@ std::string decode_state(const std::string &path, uint32_t version, const std::v
   const uint32_t start = version == kFirstVersion ? 1U : r.u32();  // version 1 started at rest
   c.adapter.lastStepTime = r.f32();
   c.adapter.debugFileLength = version == kFirstVersion ? kDebugLengthUnknown : r.u64();
+  c.debugFileContentsKnown = version > kVersionWithoutDebugContents;
+  c.adapter.debugFileContents = c.debugFileContentsKnown ? r.u64() : 0;
   const SplineData splineData = version == kFirstVersion ? SplineData::Kept : SplineData::Left;
   visit_saved_fields(s.inputs, s.outputs, s.states, splineData, [&r](const char *, auto &field) { r.field(field); });
   c.adapter.settings.debugFile = r.text();
