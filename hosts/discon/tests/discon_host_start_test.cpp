@@ -102,6 +102,31 @@ TEST(DisconHostStart, PitchMovesNoFasterThanTheLawsRate) {
   }
 }
 
+// Below the law's minimum pitch the rate limit does not hold: the first
+// step raises the pitch to the minimum pitch at the filtered wind, at once
+// (0 to 1.41 degrees at 8 m/s), at any rotor speed.
+TEST(DisconHostStart, PitchBelowTheMinimumJumpsToItAtTheFirstStep) {
+  const double minimumPitchAt8 = ostrel::Controller::parameters().MinPitch_table[50];  // at 8.0 m/s, a breakpoint
+  for (const double rpm : {4.0, 5.0, 7.55}) {
+    DisconLibrary lib;
+    HostEmulator host(lib.discon());
+    set_pitch(host, 0.0f);
+    for (int k = 0; k <= 1; ++k) {
+      Measurements m{};
+      m.time = static_cast<float>(static_cast<double>(k) * 0.01);
+      m.rotorSpeed = static_cast<float>(rpm * (discon_test::kPi / 30.0));
+      m.generatorSpeed = m.rotorSpeed;
+      m.hubWindSpeed = 8.0f;
+      host.set_measurements(m);
+      ASSERT_GE(host.call(k).fail, 0);
+    }
+    EXPECT_TRUE(discon_test::same_bits(host.record(45), static_cast<float>(minimumPitchAt8 * kRadPerDegree)))
+        << rpm << " rpm: " << host.record(45);
+  }
+  EXPECT_GT(minimumPitchAt8, 1.41);
+  EXPECT_LT(minimumPitchAt8, 1.42);
+}
+
 TEST(DisconHostStart, NonFiniteOperatingPointIsRefused) {
   for (const int n : {4, 33, 34, 23}) {
     DisconLibrary lib;
