@@ -13,6 +13,7 @@
 
 #include "discon_library.hpp"
 #include "host_emulator.hpp"
+#include "ostrel/controller.hpp"
 #include "reference_turbine.hpp"
 #include "scratch_folder.hpp"
 
