@@ -151,6 +151,7 @@ std::string DebugLog::open(const std::string &path, const std::string &parameter
 }
 
 std::string DebugLog::start_file(DebugStart start, uint64_t existing) {
+  waiting_ = 0;
   hashedThrough_ = 0;
   hashed_ = kFnv1a64Start;
   uint64_t at = 0;
@@ -161,7 +162,6 @@ std::string DebugLog::start_file(DebugStart start, uint64_t existing) {
     }
   }
   length_ = at;
-  waiting_ = 0;
   writtenThrough_ = -INFINITY;
   if (!cut_to(fd_, length_) || !seek_to(fd_, length_)) {
     return "cannot cut the debug file '" + path_ + "' back to " + std::to_string(length_) + " bytes";
