@@ -23,6 +23,7 @@
 #define O_NONBLOCK 0
 #endif
 
+#include "checksum.hpp"
 #include "support/number_text.hpp"
 
 using ostrel_text::double_text;
@@ -115,6 +116,8 @@ void DebugLog::swap(DebugLog &other) noexcept {
   std::swap(waiting_, other.waiting_);
   std::swap(writtenThrough_, other.writtenThrough_);
   std::swap(lastTime_, other.lastTime_);
+  std::swap(hashedThrough_, other.hashedThrough_);
+  std::swap(hashed_, other.hashed_);
   std::swap(buffer_, other.buffer_);
 }
 
@@ -160,11 +163,17 @@ std::string DebugLog::open(const std::string &path, const std::string &parameter
 }
 
 std::string DebugLog::start_file(DebugStart start, uint64_t existing) {
-  // a file of the own columns only begins anew: its lines are shorter
-  const bool continues = start.restart && has_this_header(fd_, existing) &&
-                         (start.length == UINT64_MAX || (start.length >= kHeaderBytes && existing >= start.length));
-  length_ = continues ? (start.length == UINT64_MAX ? existing : start.length) : 0;
   waiting_ = 0;
+  hashedThrough_ = 0;
+  hashed_ = kFnv1a64Start;
+  uint64_t at = 0;
+  if (start.restart) {
+    const std::string refusal = continue_file(start, existing, at);
+    if (!refusal.empty()) {
+      return refusal;
+    }
+  }
+  length_ = at;
   writtenThrough_ = -INFINITY;
   if (!cut_to(fd_, length_) || !seek_to(fd_, length_)) {
     return "cannot cut the debug file '" + path_ + "' back to " + std::to_string(length_) + " bytes";
@@ -172,6 +181,83 @@ std::string DebugLog::start_file(DebugStart start, uint64_t existing) {
   if (length_ == 0 && !append(kHeader, kHeaderBytes)) {
     return "cannot write the debug file '" + path_ + "'";
   }
+  return "";
+}
+
+// Where a restart continues the file: `at` 0 begins it anew. Empty string,
+// else why the file is not the checkpointed run's (it is then left alone).
+std::string DebugLog::continue_file(DebugStart start, uint64_t existing, uint64_t &at) {
+  // a file of the own first columns only (shorter lines) begins anew
+  if (start.length == UINT64_MAX) {  // the length unknown: on at the end
+    at = has_this_header(fd_, existing) ? existing : 0;
+    return "";
+  }
+  if (start.contentsKnown) {
+    if (existing == 0) {
+      return "";  // missing (just created) or empty: nothing of another run to keep
+    }
+    const std::string foreign = "the debug file '" + path_ + "' is not the one the checkpoint was taken with: ";
+    if (existing < start.length) {
+      return foreign + "it holds " + std::to_string(existing) + " bytes, the checkpointed run had written " +
+             std::to_string(start.length) + "; refusing to overwrite it (move it away to begin a new one)";
+    }
+    // no line waits yet: the line buffer is free to read through
+    if (!hash_file_through(start.length, buffer_, sizeof buffer_)) {
+      return "cannot read the debug file '" + path_ + "' to compare it with the checkpoint";
+    }
+    if (hashed_ != start.contents) {
+      return foreign + "its first " + std::to_string(start.length) +
+             " bytes differ from that run's; refusing to cut it (move it away to begin a new one)";
+    }
+    at = start.length;
+    return "";
+  }
+  // an older checkpoint, with the length alone: cut only where a line ends
+  if (existing < start.length || start.length < kHeaderBytes || !has_this_header(fd_, existing)) {
+    return "";
+  }
+  char last = '\0';
+  if (!seek_to(fd_, start.length - 1) || ::read(fd_, &last, 1) != 1 || last != '\n') {
+    return "the debug file '" + path_ + "' does not end a line at the checkpoint's " + std::to_string(start.length) +
+           " bytes: not the one the checkpoint was taken with; refusing to cut it (move it away to begin a new one)";
+  }
+  at = start.length;
+  return "";
+}
+
+// Extends hashed_ over the file's bytes from hashedThrough_ up to `end`,
+// reading through `scratch`, then puts the position back at the file's end.
+bool DebugLog::hash_file_through(uint64_t end, char *scratch, std::size_t scratchBytes) {
+  if (!seek_to(fd_, hashedThrough_)) {
+    return false;
+  }
+  bool ok = true;
+  while (ok && hashedThrough_ < end) {
+    const uint64_t left = end - hashedThrough_;
+    const std::size_t want = left < scratchBytes ? static_cast<std::size_t>(left) : scratchBytes;
+    const auto n = ::read(fd_, scratch, static_cast<unsigned>(want));
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    ok = n > 0;
+    if (ok) {
+      hashed_ = fnv1a64_extend(hashed_, reinterpret_cast<const unsigned char *>(scratch), static_cast<std::size_t>(n));
+      hashedThrough_ += static_cast<uint64_t>(n);
+    }
+  }
+  return seek_to(fd_, length_) && ok;
+}
+
+std::string DebugLog::contents_hash(uint64_t &hash) {
+  if (fd_ < 0) {
+    hash = 0;
+    return "";
+  }
+  char scratch[4096];
+  if (!hash_file_through(length_, scratch, sizeof scratch)) {
+    return "cannot read the debug file '" + path_ + "' back for the checkpoint";
+  }
+  hash = fnv1a64_extend(hashed_, reinterpret_cast<const unsigned char *>(buffer_), waiting_);
   return "";
 }
 

@@ -40,11 +40,17 @@ struct DebugRow {
 // Where an opened debug file starts.
 struct DebugStart {
   bool restart = false;  // false: a new file (header only)
-  // On a restart: the file's length at the checkpoint. A longer debug file is
-  // cut back to it, a missing or shorter one begins anew, and so does one
-  // whose header has the own columns only; UINT64_MAX (a checkpoint that did
-  // not record it) continues at the file's end.
+  // On a restart: the file's length at the checkpoint; UINT64_MAX (a
+  // checkpoint that did not record it) continues at the file's end.
   uint64_t length = 0;
+  // With `contentsKnown`, the file is continued only when it is the one the
+  // checkpoint was taken with: its first `length` bytes hash to `contents`
+  // (FNV-1a 64). It is then cut back to `length`; a missing or empty file
+  // begins anew; any other is refused and left as it is. Without (an older
+  // checkpoint), a file at least `length` long is cut back there only where
+  // a line ends, and a shorter one begins anew.
+  bool contentsKnown = false;
+  uint64_t contents = 0;
 };
 
 class DebugLog {
@@ -72,6 +78,12 @@ class DebugLog {
   // failed write the log is closed.
   std::string flush();
 
+  // The FNV-1a 64 hash of the file's first length() bytes, the waiting lines
+  // included, for a checkpoint to recognise the file by. Reads back only what
+  // reached the file since the last call. Empty string on success, else the
+  // error.
+  std::string contents_hash(uint64_t &hash);
+
   // Writes the waiting lines and closes. Empty string on success, else the error.
   std::string close();
 
@@ -84,6 +96,8 @@ class DebugLog {
   static constexpr std::size_t kBufferBytes = 64 * kLongestLine;  // a full buffer is written early
 
   std::string start_file(DebugStart start, uint64_t existing);
+  std::string continue_file(DebugStart start, uint64_t existing, uint64_t &at);
+  bool hash_file_through(uint64_t end, char *scratch, std::size_t scratchBytes);
   bool append(const char *text, std::size_t count);
   std::string write_waiting(float time);
 
@@ -93,6 +107,8 @@ class DebugLog {
   std::size_t waiting_ = 0;        // bytes of lines in buffer_, not yet in the file
   float writtenThrough_ = -INFINITY;  // time of the last line in the file; -inf: none yet
   float lastTime_ = 0.0f;          // time of the last line taken
+  uint64_t hashedThrough_ = 0;     // bytes of the file that hashed_ covers
+  uint64_t hashed_ = 0;            // FNV-1a 64 of those bytes
   char buffer_[kBufferBytes];
 };
 

@@ -87,14 +87,14 @@ TEST_P(DisconRun, FollowsTheCoreBitForBit) {
 }
 
 const RunCase kRuns[] = {
-    {"extended_array", {}, "! all defaults\n", 1.0, false, 0.0, 0},
+    {"extended_array", {}, "! all defaults\n1 GearboxRatio\n", 1.0, false, 0.0, 0},
     {"lengths_without_null", {3300, 1024, false}, "1.0  GearboxRatio\n", 1.0, false, 0.0, 0},
-    {"short_array_without_size_record", {85, 1024, true}, "", 1.0, false, 0.0, 0},
+    {"short_array_without_size_record", {85, 1024, true}, "host StartMode\n", 1.0, false, 0.0, 0},
     {"generator_speed_geared", {}, "97.0 GearboxRatio ! geared\ngenerator RotorSpeedSource\n", 97.0, true, 0.0, 0},
     {"rotor_speed_geared", {}, "50 GearboxRatio\nrotor RotorSpeedSource\n", 50.0, false, 0.0, 0},
-    {"repeated_calls", {}, "", 1.0, false, 0.0, 3},
+    {"repeated_calls", {}, "rotor RotorSpeedSource\n", 1.0, false, 0.0, 3},
     // a float time resolves only about 2.4e-4 s here
-    {"late_start_with_repeats", {}, "", 1.0, false, 3600.0, 7},
+    {"late_start_with_repeats", {}, "1.0 GearboxRatio\n", 1.0, false, 3600.0, 7},
     {"late_start_geared", {3300, 64, false}, "2.5 GearboxRatio\ngenerator RotorSpeedSource\n", 2.5, true, 30000.0, 5},
 };
 
