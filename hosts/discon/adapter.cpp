@@ -163,11 +163,10 @@ double measured_pitch_deg(const float *swap) {
 }
 
 // The warning of a start pitch the law could not hold, empty when it could.
-std::string start_pitch_warning(const float *swap, double measuredDeg, double startDeg) {
+std::string start_pitch_warning(const float *swap, double measuredDeg, double startDeg, const LawLimits &limits) {
   if (!(measuredDeg < startDeg) && !(measuredDeg > startDeg)) {
     return "";
   }
-  const LawLimits limits = law_limits();
   return "the blade pitch at the first call (records 4, 33, 34: " + float_text(read_record(swap, record::BladePitch1)) +
          ", " + float_text(read_record(swap, record::BladePitch2)) + ", " +
          float_text(read_record(swap, record::BladePitch3)) + " rad, a mean of " + double_text(measuredDeg) +
@@ -177,11 +176,11 @@ std::string start_pitch_warning(const float *swap, double measuredDeg, double st
 }
 
 // The warning of a start torque the law could not hold, empty when it could.
-std::string start_torque_warning(float record23, double ratio, double measuredNm, double startNm) {
+std::string start_torque_warning(float record23, double ratio, double measuredNm, double startNm,
+                                 const LawLimits &limits) {
   if (!(measuredNm < startNm) && !(measuredNm > startNm)) {
     return "";
   }
-  const LawLimits limits = law_limits();
   return "the measured generator torque (record 23) " + float_text(record23) + " N m times GearboxRatio " +
          double_text(ratio) + " is " + double_text(measuredNm) + " N m, outside the law's torque range, " +
          double_text(limits.torqueMinNm) + " to " + double_text(limits.torqueMaxNm) +
@@ -398,7 +397,7 @@ Outcome Adapter::restore(float *swap, const std::string &checkpointFile) {
 // law's range (degrees passed as radians, a torque in other units) starts
 // from the nearest the law can hold, with a warning, never from beyond.
 Outcome Adapter::start_at_host_operating_point(float *swap, const Measurements &m) {
-  const LawLimits limits = law_limits();
+  const LawLimits limits = law_limits(controller_.parameters());
   const double measuredPitch = measured_pitch_deg(swap);
   const float torqueRecord = read_record(swap, record::MeasuredGeneratorTorque);
   const double measuredTorque = rotor_torque(torqueRecord, state_.settings.gearboxRatio);
@@ -412,10 +411,10 @@ Outcome Adapter::start_at_host_operating_point(float *swap, const Measurements &
   state_.lastStepTime = m.time;
   write_outputs(swap);
   Outcome outcome = log_call(swap, m, start.signals);
-  outcome = and_warning(outcome, start_pitch_warning(swap, measuredPitch, point.pitchDeg));
+  outcome = and_warning(outcome, start_pitch_warning(swap, measuredPitch, point.pitchDeg, limits));
   if (std::fpclassify(measuredTorque) != FP_ZERO) {
     outcome = and_warning(outcome, start_torque_warning(torqueRecord, state_.settings.gearboxRatio, measuredTorque,
-                                                        start.torqueNm));
+                                                        start.torqueNm, limits));
   }
   return outcome;
 }

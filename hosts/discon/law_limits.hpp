@@ -1,12 +1,11 @@
-// The bounds the control law keeps its commands within, read from the law's
-// own constants and tables: what a host start may hand the controller and
+// The bounds the control law keeps its commands within, read from the
+// controller's parameter set: what a host start may hand the controller and
 // what a restored controller may hold.
 #pragma once
 
 #include <cstdint>
 
-#include "ostrel/controller.hpp"
-#include "ostrel/tuning.hpp"
+#include "ostrel/parameter_set.hpp"
 
 namespace ostrel_discon {
 
@@ -17,13 +16,13 @@ struct LawLimits {
   double torqueMaxNm;
 };
 
-inline LawLimits law_limits() {
-  const Ostrel_Parameters &p = ostrel::Controller::parameters();
+inline LawLimits law_limits(const ostrel::ParameterSet &set) {
+  const Ostrel_Parameters &p = set.tables;
   double lowest = p.MinPitch_table[0];
   for (uint32_t i = 1; i <= p.MinPitch_lastIndex; ++i) {
     lowest = p.MinPitch_table[i] < lowest ? p.MinPitch_table[i] : lowest;
   }
-  return {lowest, ostrel::tuning::kMaxPitch, ostrel::tuning::kTorqueMin, ostrel::tuning::kTorqueMax};
+  return {lowest, set.scalars.MaxPitch, set.scalars.TorqueMin, set.scalars.TorqueMax};
 }
 
 // `value` within [low, high]; a NaN stays NaN.

@@ -61,7 +61,8 @@ std::string restored_state_error(const ostrel::Snapshot &s, SplineData splineDat
   if (!finite.error().empty()) {
     return finite.error();
   }
-  const LawLimits limits = law_limits();
+  // a checkpoint restores into a controller on the built-in set
+  const LawLimits limits = law_limits(ostrel::builtin_parameters());
   const double lowestPitch = limits.lowestMinimumPitchDeg - kMinimumPitchDipMargin;
   const struct {
     const char *name;

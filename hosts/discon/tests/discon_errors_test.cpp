@@ -291,18 +291,19 @@ TEST(DisconDebugFileOwnColumnsOnly, FirstCallReplacesIt) {
   EXPECT_EQ(header.rfind("time_s,generator_speed_radps,", 0), 0U) << header;
 }
 
-TEST(DisconDebugFileOwnColumnsOnly, RestartBeginsItAnew) {
+// A checkpoint of this adapter knows the bytes of its own debug file: a file
+// of the first twelve columns only, put in its place, is another run's and is
+// left as it is, never cut.
+TEST(DisconDebugFileOwnColumnsOnly, RestartRefusesItAsAnotherRunsFile) {
   ScratchFolder folder;
   const std::string parameters = folder.write("ostrel.in", "debug.csv DebugFile\n");
   const std::string checkpoint = folder.file("turbine.chkp");
-  std::string header;
   {
     Turbine t;
     ASSERT_EQ(t.start(parameters).fail, 0);
     t.continue_to(10);
     ASSERT_EQ(t.host.call(-8, checkpoint).fail, 0);
     ASSERT_EQ(t.host.call(-1).fail, 0);
-    header = first_line(folder.file("debug.csv"));
   }
   std::string longer = kOwnColumnsOnly;  // longer than the log at the checkpoint
   for (int line = 0; line < 400; ++line) {
@@ -311,14 +312,11 @@ TEST(DisconDebugFileOwnColumnsOnly, RestartBeginsItAnew) {
   folder.write("debug.csv", longer);
   Turbine restarted;
   restarted.host.set_measurements(discon_test::turbine_run(10, 0.0, 1.0));
-  ASSERT_EQ(restarted.host.call(-9, checkpoint).fail, 0);
-  for (int k = 11; k <= 15; ++k) {
-    restarted.host.set_measurements(discon_test::turbine_run(k, 0.0, 1.0));
-    ASSERT_EQ(restarted.host.call(1).fail, 0) << "step " << k;
-  }
-  ASSERT_EQ(restarted.host.call(-1).fail, 0);
-  EXPECT_EQ(first_line(folder.file("debug.csv")), header);
-  EXPECT_EQ(discon_test::line_count(folder.file("debug.csv")), 1U + 5U);
+  const auto outcome = restarted.host.call(-9, checkpoint);
+  EXPECT_LT(outcome.fail, 0);
+  EXPECT_NE(outcome.message.find("is not the one the checkpoint was taken with"), std::string::npos)
+      << outcome.message;
+  EXPECT_EQ(discon_test::read_file(folder.file("debug.csv")), longer);
 }
 #endif
 

@@ -107,7 +107,7 @@ TEST(DisconHostStart, PitchMovesNoFasterThanTheLawsRate) {
 // step raises the pitch to the minimum pitch at the filtered wind, at once
 // (0 to 1.41 degrees at 8 m/s), at any rotor speed.
 TEST(DisconHostStart, PitchBelowTheMinimumJumpsToItAtTheFirstStep) {
-  const double minimumPitchAt8 = ostrel::Controller::parameters().MinPitch_table[50];  // at 8.0 m/s, a breakpoint
+  const double minimumPitchAt8 = ostrel::builtin_parameters().tables.MinPitch_table[50];  // at 8.0 m/s, a breakpoint
   for (const double rpm : {4.0, 5.0, 7.55}) {
     DisconLibrary lib;
     HostEmulator host(lib.discon());
