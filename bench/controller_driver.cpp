@@ -31,7 +31,14 @@ ostrel::ParameterSet with_schedule(ostrel::ParameterSet set) {
 
 }  // namespace
 
-extern "C" __attribute__((noinline, noclone)) double driver_step(ostrel::Controller &c, double rotorSpeed, double windSpeed) {
+// not inlined, and (gcc) not specialised on the one controller: the counted call as any host makes it
+#if defined(__clang__)
+#define OSTREL_COUNTED_ENTRY __attribute__((noinline))
+#else
+#define OSTREL_COUNTED_ENTRY __attribute__((noinline, noclone))
+#endif
+
+extern "C" OSTREL_COUNTED_ENTRY double driver_step(ostrel::Controller &c, double rotorSpeed, double windSpeed) {
   const ostrel::StepResult r = c.step_unguarded(rotorSpeed, windSpeed);
   return r.commands.torqueNm;
 }

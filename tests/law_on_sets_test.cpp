@@ -73,7 +73,8 @@ ParameterSet with_flat_schedule(double kp, double ki) {
 
 TEST(LawOnSets, ACopyOfTheBuiltinSetIsTheDefaultController) {
   Controller byDefault;
-  Controller onCopy(ParameterSet(ostrel::builtin_parameters()));
+  const ParameterSet copy = ostrel::builtin_parameters();
+  Controller onCopy(copy);
   EXPECT_EQ(onCopy.fingerprint(), byDefault.fingerprint());
   EXPECT_EQ(first_difference(byDefault, onCopy), run_inputs().size());
 }
