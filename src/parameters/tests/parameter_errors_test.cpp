@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 
 #include "builtin_set.hpp"
@@ -212,6 +213,39 @@ TEST(ParameterErrors, TextOverOneMebibyteIsRefusedUnparsed) {
   EXPECT_EQ(error, "big.toml: 1048577 bytes, more than the 1 MiB a parameter set may have");
   text.pop_back();
   EXPECT_TRUE(ostrel::parse_parameter_set(text, "big.toml", set, error)) << error;
+}
+
+// Random one-byte edits of the built-in file: each text gives either a set
+// that writes and reads back unchanged, or one located line.
+TEST(ParameterErrors, AnyEditGivesASetOrOneLocatedLine) {
+  const std::string builtin = ostrel::write_parameter_set(parameter_tests::builtin_set(), "");
+  const std::string alphabet = "0123456789.-+e[],=\"#\n\r\t _aZ\x01\xC3\xFF";
+  std::mt19937 random(20261225U);  // the standard fixes mt19937's sequence: the same edits everywhere
+  int accepted = 0;
+  for (int edit = 0; edit < 1000; ++edit) {
+    std::string text = builtin;
+    const std::size_t at = random() % text.size();
+    const char byte = alphabet[random() % alphabet.size()];
+    switch (random() % 3) {
+      case 0: text[at] = byte; break;
+      case 1: text.erase(at, 1); break;
+      default: text.insert(at, 1, byte); break;
+    }
+    ostrel::ParameterSet set{};
+    std::string error;
+    if (ostrel::parse_parameter_set(text, "set.toml", set, error)) {
+      ++accepted;
+      ostrel::ParameterSet again{};
+      ASSERT_TRUE(ostrel::parse_parameter_set(ostrel::write_parameter_set(set, ""), "again.toml", again, error))
+          << "edit " << edit << ": " << error;
+      EXPECT_EQ(parameter_tests::first_difference(again, set), "") << "edit " << edit;
+    } else {
+      EXPECT_EQ(error.rfind("set.toml:", 0), 0U) << "edit " << edit << ": " << error;
+      EXPECT_EQ(error.find_first_of("\n\r"), std::string::npos) << "edit " << edit << ": " << error;
+      EXPECT_LT(error.size(), 400U) << "edit " << edit << ": " << error;
+    }
+  }
+  EXPECT_GT(accepted, 0);  // edits inside comments and numbers keep a valid set
 }
 
 }  // namespace
