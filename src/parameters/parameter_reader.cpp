@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "key_suggestion.hpp"
 #include "ostrel/parameter_file.hpp"
 #include "parameter_layout.hpp"
 #include "parameter_messages.hpp"
@@ -40,7 +41,7 @@ class Reader {
   bool read_section(const toml::table &root, const Section &section, ParameterSet &set);
   bool refuse_unknown_keys(const toml::table &table, const Section &section);
   bool read_float(const toml::node &node, const std::string &key, double &value);
-  bool read_curve(const toml::table &table, const Curve &curve, ParameterSet &set);
+  bool read_curve(const toml::table &table, const std::string &header, const Curve &curve, ParameterSet &set);
   bool read_array(const toml::node &node, const TableKey &key, uint32_t minPoints, uint32_t maxPoints, double *values,
                   uint32_t &points);
   bool check_breakpoints(const toml::array &array, const char *name, const double *values, uint32_t points);
@@ -125,9 +126,10 @@ bool is_section_name(std::string_view name) {
   return false;
 }
 
-std::string misplaced(const Section *home, std::string_view where) {
+std::string misplaced(std::string_view key, const Section *home, std::string_view where) {
   if (home == nullptr) {
-    return "unknown key" + std::string(where);
+    const std::string closest = closest_known_key(key);
+    return "unknown key" + std::string(where) + (closest.empty() ? "" : "; did you mean " + closest + "?");
   }
   return std::string("belongs in [") + home->name + "], not" + std::string(where.empty() ? " at the top" : where);
 }
@@ -142,7 +144,7 @@ bool Reader::refuse_unknown_top_level(const toml::table &root) {
     if (node.is_table() && home_of(name) == nullptr) {
       return fail(line, "[" + parameter_messages::quoted_key(name) + "]", "unknown section");
     }
-    return fail(line, parameter_messages::quoted_key(name), misplaced(home_of(name), ""));
+    return fail(line, parameter_messages::quoted_key(name), misplaced(name, home_of(name), ""));
   }
   return true;
 }
@@ -153,7 +155,7 @@ bool Reader::refuse_unknown_keys(const toml::table &table, const Section &sectio
     const Section *home = home_of(name);
     if (home != &section) {
       return fail(key.source().begin.line, parameter_messages::quoted_key(name),
-                  misplaced(home, std::string(" in [") + section.name + "]"));
+                  misplaced(name, home, std::string(" in [") + section.name + "]"));
     }
   }
   return true;
@@ -197,7 +199,7 @@ bool Reader::read_section(const toml::table &root, const Section &section, Param
     }
   }
   for (std::size_t c = 0; c < section.curveCount; ++c) {
-    if (!read_curve(*table, section.curves[c], set)) {
+    if (!read_curve(*table, header, section.curves[c], set)) {
       return false;
     }
   }
@@ -265,7 +267,7 @@ bool Reader::check_breakpoints(const toml::array &array, const char *name, const
   return true;
 }
 
-bool Reader::read_curve(const toml::table &table, const Curve &curve, ParameterSet &set) {
+bool Reader::read_curve(const toml::table &table, const std::string &header, const Curve &curve, ParameterSet &set) {
   const toml::node *breakpoints = table.get(curve.breakpoints.name);
   if (curve.optional) {
     std::size_t present = breakpoints != nullptr ? 1 : 0;
@@ -279,7 +281,7 @@ bool Reader::read_curve(const toml::table &table, const Curve &curve, ParameterS
   }
   const uint32_t tableLine = line_of(table) == 0 ? 1 : line_of(table);
   auto missing = [&](const char *name) {
-    std::string what = "missing";
+    std::string what = "missing in " + header;
     if (curve.optional) {
       what += std::string(" (") + curve.breakpoints.name + ", " + curve.tables[0].name + " and " +
               curve.tables[1].name + " come together or not at all)";

@@ -16,6 +16,7 @@ namespace {
 using parameter_tests::insert_after;
 using parameter_tests::line_of;
 using parameter_tests::remove_key;
+using parameter_tests::rename_key;
 using parameter_tests::replace_value;
 
 struct BadFile {
@@ -60,6 +61,10 @@ const BadFile kBadFiles[] = {
      "[extra]: unknown section"},
     {"unknown key in a section", [](const std::string &t) { return insert_after(t, "[pitch]", "Foo = 1.0"); },
      "Foo", "Foo: unknown key in [pitch]"},
+    {"misspelt key", [](const std::string &t) { return rename_key(t, "TorqueMax", "TorqueMx"); }, "TorqueMx",
+     "TorqueMx: unknown key in [torque]; did you mean TorqueMax?"},
+    {"key in the wrong case", [](const std::string &t) { return rename_key(t, "MaxPitch", "maxpitch"); }, "maxpitch",
+     "maxpitch: unknown key in [pitch]; did you mean MaxPitch?"},
     {"key in the wrong section", [](const std::string &t) { return insert_after(t, "[pitch]", "TorqueMax = 1.0"); },
      "TorqueMax = 1.0", "TorqueMax: belongs in [torque], not in [pitch]"},
     {"section key at the top",
@@ -70,7 +75,7 @@ const BadFile kBadFiles[] = {
     {"boolean missing", [](const std::string &t) { return remove_key(t, "StrongWindRule"); }, "[torque]",
      "StrongWindRule: missing in [torque]"},
     {"table missing", [](const std::string &t) { return remove_key(t, "SpeedSetpoint_table"); }, "[torque]",
-     "SpeedSetpoint_table: missing"},
+     "SpeedSetpoint_table: missing in [torque]"},
     {"section missing", without_rate_limiter, "#", "[rate_limiter]: missing section"},
     {"section as a value",
      [](const std::string &t) { return insert_after(without_rate_limiter(t), "format = 1", "rate_limiter = 3"); },
@@ -157,10 +162,10 @@ const BadFile kBadFiles[] = {
      "MaxPitch: must be above the least value of MinPitch_table (-1), not -1"},
     {"schedule without its gains",
      [](const std::string &t) { return insert_after(t, "[pitch]", "PitchSchedule_bp = [1.0, 2.0]"); }, "[pitch]",
-     "PitchProportionalGain_table: missing" + kSchedule},
+     "PitchProportionalGain_table: missing in [pitch]" + kSchedule},
     {"schedule gains without breakpoints",
      [](const std::string &t) { return insert_after(t, "[pitch]", "PitchIntegralGain_table = [1.0, 2.0]"); },
-     "[pitch]", "PitchSchedule_bp: missing" + kSchedule},
+     "[pitch]", "PitchSchedule_bp: missing in [pitch]" + kSchedule},
     {"long unknown key cut short",
      [](const std::string &t) { return insert_after(t, "[pitch]", std::string(300, 'k') + " = 1.0"); }, "kkk",
      std::string(64, 'k') + "...: unknown key in [pitch]"},
