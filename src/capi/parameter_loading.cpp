@@ -54,9 +54,9 @@ ostrel_parameters *ostrel_parameters_read(const char *path, char *error, size_t 
     put_message("path: NULL instead of a file name", error, error_size);
     return nullptr;
   }
-  return load([path](ostrel::ParameterSet &set, std::string &message) {
-    return ostrel::read_parameter_set(path, set, message);
-  }, error, error_size);
+  return load([path](ostrel::ParameterSet &set,
+                     std::string &message) { return ostrel::read_parameter_set(path, set, message); },
+              error, error_size);
 }
 
 ostrel_parameters *ostrel_parameters_parse(const char *text, size_t length, char *error, size_t error_size) {
@@ -64,9 +64,12 @@ ostrel_parameters *ostrel_parameters_parse(const char *text, size_t length, char
     put_message("text: NULL with a length other than 0", error, error_size);
     return nullptr;
   }
-  return load([text, length](ostrel::ParameterSet &set, std::string &message) {
-    return ostrel::parse_parameter_set(std::string_view(text == nullptr ? "" : text, length), "<memory>", set, message);
-  }, error, error_size);
+  return load(
+      [text, length](ostrel::ParameterSet &set, std::string &message) {
+        return ostrel::parse_parameter_set(std::string_view(text == nullptr ? "" : text, length), "<memory>", set,
+                                           message);
+      },
+      error, error_size);
 }
 
 void ostrel_parameters_free(ostrel_parameters *set) { delete set; }

@@ -55,7 +55,9 @@ class Reader {
 
 uint32_t line_of(const toml::node &node) { return node.source().begin.line; }
 
-std::string element_key(const char *name, uint32_t index) { return std::string(name) + "[" + std::to_string(index) + "]"; }
+std::string element_key(const char *name, uint32_t index) {
+  return std::string(name) + "[" + std::to_string(index) + "]";
+}
 
 bool Reader::read(const toml::table &root, ParameterSet &set) {
   if (!refuse_unknown_top_level(root) || !read_header(root)) {
@@ -76,7 +78,8 @@ bool Reader::read_header(const toml::table &root) {
   }
   const toml::value<int64_t> *number = format->as_integer();
   if (number == nullptr) {
-    return fail(line_of(*format), "format", std::string("must be the integer 1, not ") + parameter_messages::type_name(*format));
+    return fail(line_of(*format), "format",
+                std::string("must be the integer 1, not ") + parameter_messages::type_name(*format));
   }
   if (number->get() != kFormat) {
     return fail(line_of(*format), "format",
@@ -183,7 +186,8 @@ bool Reader::read_section(const toml::table &root, const Section &section, Param
       return fail(sectionLine, name, "missing in " + header);
     }
     if (!rule->is_boolean()) {
-      return fail(line_of(*rule), name, std::string("must be true or false, not ") + parameter_messages::type_name(*rule));
+      return fail(line_of(*rule), name,
+                  std::string("must be true or false, not ") + parameter_messages::type_name(*rule));
     }
     set.scalars.StrongWindRule = rule->as_boolean()->get();
   }
@@ -339,7 +343,8 @@ bool Reader::check_limits(const ParameterSet &set) {
       {"MinTorqueRate", s.MinTorqueRate, "MaxTorqueRate", s.MaxTorqueRate, false},
   };
   for (const Order &order : orders) {
-    const bool inOrder = order.equalAllowed ? order.lowerValue <= order.upperValue : order.lowerValue < order.upperValue;
+    const bool inOrder =
+        order.equalAllowed ? order.lowerValue <= order.upperValue : order.lowerValue < order.upperValue;
     if (!inOrder) {
       return fail(lines_[order.lower], order.lower,
                   std::string(order.equalAllowed ? "must not exceed " : "must be less than ") + order.upper + " (" +
@@ -349,7 +354,8 @@ bool Reader::check_limits(const ParameterSet &set) {
   }
   double leastMinimumPitch = set.tables.MinPitch_table[0];
   for (uint32_t i = 1; i <= set.tables.MinPitch_lastIndex; ++i) {
-    leastMinimumPitch = set.tables.MinPitch_table[i] < leastMinimumPitch ? set.tables.MinPitch_table[i] : leastMinimumPitch;
+    leastMinimumPitch =
+        set.tables.MinPitch_table[i] < leastMinimumPitch ? set.tables.MinPitch_table[i] : leastMinimumPitch;
   }
   if (!(s.MaxPitch > leastMinimumPitch)) {
     return fail(lines_["MaxPitch"], "MaxPitch",
@@ -383,8 +389,8 @@ void set_fixed_fields(ParameterSet &set) {
 
 bool parse_parameter_set(std::string_view text, std::string_view source, ParameterSet &set, std::string &error) {
   if (text.size() > parameter_messages::kMaxFileBytes) {
-    error = parameter_messages::unlocated(source, std::to_string(text.size()) +
-                                                      " bytes, more than the 1 MiB a parameter set may have");
+    error = parameter_messages::unlocated(
+        source, std::to_string(text.size()) + " bytes, more than the 1 MiB a parameter set may have");
     return false;
   }
   toml::parse_result parsed = toml::parse(text, std::string_view(source));
