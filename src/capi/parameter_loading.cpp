@@ -3,6 +3,7 @@
 // may throw; nothing of that crosses into the caller, who gets NULL and a
 // message instead.
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -28,15 +29,14 @@ void put_message(const std::string &message, char *error, size_t error_size) {
 template <typename Read>
 ostrel_parameters *load(Read read, char *error, size_t error_size) {
   try {
-    ostrel_parameters *handle = new ostrel_parameters();
+    std::unique_ptr<ostrel_parameters> handle(new ostrel_parameters());
     std::string message;
     if (!read(handle->set, message)) {
-      delete handle;
       put_message(message, error, error_size);
       return nullptr;
     }
     put_message("", error, error_size);
-    return handle;
+    return handle.release();
   } catch (const std::bad_alloc &) {
     put_message("out of memory while reading a parameter set", error, error_size);
   } catch (...) {
