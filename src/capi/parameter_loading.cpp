@@ -3,6 +3,7 @@
 // may throw; nothing of that crosses into the caller, who gets NULL and a
 // message instead.
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -28,15 +29,14 @@ void put_message(const std::string &message, char *error, size_t error_size) {
 template <typename Read>
 ostrel_parameters *load(Read read, char *error, size_t error_size) {
   try {
-    ostrel_parameters *handle = new ostrel_parameters();
+    std::unique_ptr<ostrel_parameters> handle(new ostrel_parameters());
     std::string message;
     if (!read(handle->set, message)) {
-      delete handle;
       put_message(message, error, error_size);
       return nullptr;
     }
     put_message("", error, error_size);
-    return handle;
+    return handle.release();
   } catch (const std::bad_alloc &) {
     put_message("out of memory while reading a parameter set", error, error_size);
   } catch (...) {
@@ -54,9 +54,9 @@ ostrel_parameters *ostrel_parameters_read(const char *path, char *error, size_t 
     put_message("path: NULL instead of a file name", error, error_size);
     return nullptr;
   }
-  return load([path](ostrel::ParameterSet &set, std::string &message) {
-    return ostrel::read_parameter_set(path, set, message);
-  }, error, error_size);
+  return load([path](ostrel::ParameterSet &set,
+                     std::string &message) { return ostrel::read_parameter_set(path, set, message); },
+              error, error_size);
 }
 
 ostrel_parameters *ostrel_parameters_parse(const char *text, size_t length, char *error, size_t error_size) {
@@ -64,9 +64,12 @@ ostrel_parameters *ostrel_parameters_parse(const char *text, size_t length, char
     put_message("text: NULL with a length other than 0", error, error_size);
     return nullptr;
   }
-  return load([text, length](ostrel::ParameterSet &set, std::string &message) {
-    return ostrel::parse_parameter_set(std::string_view(text == nullptr ? "" : text, length), "<memory>", set, message);
-  }, error, error_size);
+  return load(
+      [text, length](ostrel::ParameterSet &set, std::string &message) {
+        return ostrel::parse_parameter_set(std::string_view(text == nullptr ? "" : text, length), "<memory>", set,
+                                           message);
+      },
+      error, error_size);
 }
 
 void ostrel_parameters_free(ostrel_parameters *set) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "key_suggestion.hpp"
 #include "ostrel/parameter_file.hpp"
 #include "parameter_layout.hpp"
 #include "parameter_messages.hpp"
@@ -40,7 +41,7 @@ class Reader {
   bool read_section(const toml::table &root, const Section &section, ParameterSet &set);
   bool refuse_unknown_keys(const toml::table &table, const Section &section);
   bool read_float(const toml::node &node, const std::string &key, double &value);
-  bool read_curve(const toml::table &table, const Curve &curve, ParameterSet &set);
+  bool read_curve(const toml::table &table, const std::string &header, const Curve &curve, ParameterSet &set);
   bool read_array(const toml::node &node, const TableKey &key, uint32_t minPoints, uint32_t maxPoints, double *values,
                   uint32_t &points);
   bool check_breakpoints(const toml::array &array, const char *name, const double *values, uint32_t points);
@@ -54,7 +55,9 @@ class Reader {
 
 uint32_t line_of(const toml::node &node) { return node.source().begin.line; }
 
-std::string element_key(const char *name, uint32_t index) { return std::string(name) + "[" + std::to_string(index) + "]"; }
+std::string element_key(const char *name, uint32_t index) {
+  return std::string(name) + "[" + std::to_string(index) + "]";
+}
 
 bool Reader::read(const toml::table &root, ParameterSet &set) {
   if (!refuse_unknown_top_level(root) || !read_header(root)) {
@@ -75,7 +78,8 @@ bool Reader::read_header(const toml::table &root) {
   }
   const toml::value<int64_t> *number = format->as_integer();
   if (number == nullptr) {
-    return fail(line_of(*format), "format", std::string("must be the integer 1, not ") + parameter_messages::type_name(*format));
+    return fail(line_of(*format), "format",
+                std::string("must be the integer 1, not ") + parameter_messages::type_name(*format));
   }
   if (number->get() != kFormat) {
     return fail(line_of(*format), "format",
@@ -125,9 +129,10 @@ bool is_section_name(std::string_view name) {
   return false;
 }
 
-std::string misplaced(const Section *home, std::string_view where) {
+std::string misplaced(std::string_view key, const Section *home, std::string_view where) {
   if (home == nullptr) {
-    return "unknown key" + std::string(where);
+    const std::string closest = closest_known_key(key);
+    return "unknown key" + std::string(where) + (closest.empty() ? "" : "; did you mean " + closest + "?");
   }
   return std::string("belongs in [") + home->name + "], not" + std::string(where.empty() ? " at the top" : where);
 }
@@ -142,7 +147,7 @@ bool Reader::refuse_unknown_top_level(const toml::table &root) {
     if (node.is_table() && home_of(name) == nullptr) {
       return fail(line, "[" + parameter_messages::quoted_key(name) + "]", "unknown section");
     }
-    return fail(line, parameter_messages::quoted_key(name), misplaced(home_of(name), ""));
+    return fail(line, parameter_messages::quoted_key(name), misplaced(name, home_of(name), ""));
   }
   return true;
 }
@@ -153,7 +158,7 @@ bool Reader::refuse_unknown_keys(const toml::table &table, const Section &sectio
     const Section *home = home_of(name);
     if (home != &section) {
       return fail(key.source().begin.line, parameter_messages::quoted_key(name),
-                  misplaced(home, std::string(" in [") + section.name + "]"));
+                  misplaced(name, home, std::string(" in [") + section.name + "]"));
     }
   }
   return true;
@@ -181,7 +186,8 @@ bool Reader::read_section(const toml::table &root, const Section &section, Param
       return fail(sectionLine, name, "missing in " + header);
     }
     if (!rule->is_boolean()) {
-      return fail(line_of(*rule), name, std::string("must be true or false, not ") + parameter_messages::type_name(*rule));
+      return fail(line_of(*rule), name,
+                  std::string("must be true or false, not ") + parameter_messages::type_name(*rule));
     }
     set.scalars.StrongWindRule = rule->as_boolean()->get();
   }
@@ -197,7 +203,7 @@ bool Reader::read_section(const toml::table &root, const Section &section, Param
     }
   }
   for (std::size_t c = 0; c < section.curveCount; ++c) {
-    if (!read_curve(*table, section.curves[c], set)) {
+    if (!read_curve(*table, header, section.curves[c], set)) {
       return false;
     }
   }
@@ -265,7 +271,7 @@ bool Reader::check_breakpoints(const toml::array &array, const char *name, const
   return true;
 }
 
-bool Reader::read_curve(const toml::table &table, const Curve &curve, ParameterSet &set) {
+bool Reader::read_curve(const toml::table &table, const std::string &header, const Curve &curve, ParameterSet &set) {
   const toml::node *breakpoints = table.get(curve.breakpoints.name);
   if (curve.optional) {
     std::size_t present = breakpoints != nullptr ? 1 : 0;
@@ -279,7 +285,7 @@ bool Reader::read_curve(const toml::table &table, const Curve &curve, ParameterS
   }
   const uint32_t tableLine = line_of(table) == 0 ? 1 : line_of(table);
   auto missing = [&](const char *name) {
-    std::string what = "missing";
+    std::string what = "missing in " + header;
     if (curve.optional) {
       what += std::string(" (") + curve.breakpoints.name + ", " + curve.tables[0].name + " and " +
               curve.tables[1].name + " come together or not at all)";
@@ -337,7 +343,8 @@ bool Reader::check_limits(const ParameterSet &set) {
       {"MinTorqueRate", s.MinTorqueRate, "MaxTorqueRate", s.MaxTorqueRate, false},
   };
   for (const Order &order : orders) {
-    const bool inOrder = order.equalAllowed ? order.lowerValue <= order.upperValue : order.lowerValue < order.upperValue;
+    const bool inOrder =
+        order.equalAllowed ? order.lowerValue <= order.upperValue : order.lowerValue < order.upperValue;
     if (!inOrder) {
       return fail(lines_[order.lower], order.lower,
                   std::string(order.equalAllowed ? "must not exceed " : "must be less than ") + order.upper + " (" +
@@ -347,7 +354,8 @@ bool Reader::check_limits(const ParameterSet &set) {
   }
   double leastMinimumPitch = set.tables.MinPitch_table[0];
   for (uint32_t i = 1; i <= set.tables.MinPitch_lastIndex; ++i) {
-    leastMinimumPitch = set.tables.MinPitch_table[i] < leastMinimumPitch ? set.tables.MinPitch_table[i] : leastMinimumPitch;
+    leastMinimumPitch =
+        set.tables.MinPitch_table[i] < leastMinimumPitch ? set.tables.MinPitch_table[i] : leastMinimumPitch;
   }
   if (!(s.MaxPitch > leastMinimumPitch)) {
     return fail(lines_["MaxPitch"], "MaxPitch",
@@ -381,8 +389,8 @@ void set_fixed_fields(ParameterSet &set) {
 
 bool parse_parameter_set(std::string_view text, std::string_view source, ParameterSet &set, std::string &error) {
   if (text.size() > parameter_messages::kMaxFileBytes) {
-    error = parameter_messages::unlocated(source, std::to_string(text.size()) +
-                                                      " bytes, more than the 1 MiB a parameter set may have");
+    error = parameter_messages::unlocated(
+        source, std::to_string(text.size()) + " bytes, more than the 1 MiB a parameter set may have");
     return false;
   }
   toml::parse_result parsed = toml::parse(text, std::string_view(source));

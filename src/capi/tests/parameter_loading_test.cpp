@@ -68,7 +68,8 @@ TEST(ParameterLoading, MessageIsCutToTheBufferAndTerminated) {
     EXPECT_EQ(ostrel_parameters_parse(text.data(), text.size(), error.data(), size), nullptr);
     const size_t kept = size - 1 < length ? size - 1 : length;
     EXPECT_EQ(std::string(error.data()), std::string(full, kept)) << "buffer of " << size;
-    EXPECT_EQ(std::string(error.begin() + static_cast<std::ptrdiff_t>(kept + 1), error.end()), std::string(error.size() - kept - 1, '#'))
+    EXPECT_EQ(std::string(error.begin() + static_cast<std::ptrdiff_t>(kept + 1), error.end()),
+              std::string(error.size() - kept - 1, '#'))
         << "buffer of " << size << ": written beyond the message";
   }
   char untouched = '#';

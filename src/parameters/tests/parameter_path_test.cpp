@@ -53,7 +53,7 @@ class ParameterPath : public ::testing::Test {
 };
 
 TEST_F(ParameterPath, DirectoryIsRefused) {
-  EXPECT_EQ(refusal(path("")), path("") + ": is a directory, not a parameter file");
+  EXPECT_EQ(refusal(folder_.string()), folder_.string() + ": is a directory, not a parameter file");
 }
 
 TEST_F(ParameterPath, MissingFileIsNamed) {

@@ -19,7 +19,6 @@ namespace {
 using parameter_tests::builtin_set;
 using parameter_tests::first_difference;
 
-
 ostrel::ParameterSet read_back(const ostrel::ParameterSet &set) {
   ostrel::ParameterSet read{};
   std::string error;
@@ -49,7 +48,7 @@ ostrel::ParameterSet odd_set() {
   set.scalars.TorqueMin = -0.0;
   set.scalars.TorqueMax = 0.0;  // equal limits are allowed
   set.scalars.StrongWindRule = false;
-  set.scalars.InitialTorque = 1e23;  // halfway case of short decimals
+  set.scalars.InitialTorque = 1e23;                          // halfway case of short decimals
   set.scalars.InitialTorqueRate = 9007199254740993.0 + 0.0;  // 2^53 + 1 rounds to 2^53
   const double bp[] = {-max, -subnormal, -0.0, subnormal, 1e-300, 0.1, 1.0, max};
   set.tables = ostrel::ParameterSet{}.tables;
@@ -159,7 +158,8 @@ TEST(ParameterRoundTrip, DescriptionIsOptionalAndAnyTextWritesBack) {
   std::string error;
   EXPECT_TRUE(ostrel::parse_parameter_set(parameter_tests::remove_key(text, "description"), "<memory>", read, error))
       << error;
-  const std::string awkward = ostrel::write_parameter_set(builtin_set(), "quote \" backslash \\ tab \t newline \n bad \xFF");
+  const std::string awkward =
+      ostrel::write_parameter_set(builtin_set(), "quote \" backslash \\ tab \t newline \n bad \xFF");
   EXPECT_TRUE(ostrel::parse_parameter_set(awkward, "<memory>", read, error)) << error;
 }
 
@@ -178,7 +178,8 @@ TEST(BuiltinParameterFile, LoadsAsTheBuiltinSet) {
 }
 
 TEST(BuiltinParameterFile, IsWhatTheWriterGivesTheBuiltinSet) {
-  EXPECT_TRUE(file_text(OSTREL_BUILTIN_PARAMETER_FILE) == ostrel::write_parameter_set(builtin_set(), parameter_tests::kBuiltinDescription))
+  EXPECT_TRUE(file_text(OSTREL_BUILTIN_PARAMETER_FILE) ==
+              ostrel::write_parameter_set(builtin_set(), parameter_tests::kBuiltinDescription))
       << OSTREL_BUILTIN_PARAMETER_FILE << " is not what the writer gives the built-in set; rewrite it with\n  "
       << OSTREL_WRITE_BUILTIN_COMMAND;
 }

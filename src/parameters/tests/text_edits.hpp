@@ -1,5 +1,5 @@
 // Edits of a parameter file's text for the tests: a key's value replaced
-// (a whole array at once), a key removed, a line added after another, and
+// (a whole array at once), a key renamed or removed, a line added after another, and
 // the line a text first appears on.
 #pragma once
 
@@ -42,6 +42,15 @@ inline std::string remove_key(std::string text, const std::string &key) {
     return text;
   }
   return text.erase(start, entry_end(text, start) - start);
+}
+
+inline std::string rename_key(std::string text, const std::string &key, const std::string &name) {
+  const std::size_t start = entry_start(text, key);
+  EXPECT_NE(start, std::string::npos) << key;
+  if (start == std::string::npos) {
+    return text;
+  }
+  return text.replace(start, key.size(), name);
 }
 
 inline std::string insert_after(std::string text, const std::string &line, const std::string &added) {
