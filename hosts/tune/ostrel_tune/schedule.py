@@ -79,7 +79,7 @@ class RotorModel:
         """The pitch of best C_p at a tip-speed ratio, on a 0.01 deg grid."""
         grid = numpy.arange(self.pitch_range[0], self.pitch_range[1] + 1e-9, 0.01)
         values = [self.cp(tsr, b) for b in grid]
-        return round(float(grid[int(numpy.argmax(values))]), 2)
+        return round(float(grid[int(numpy.argmax(values))]), 2) + 0.0  # no -0.0
 
 
 def _bisect(f, lo, hi, what, tol=1e-10):
@@ -106,7 +106,7 @@ def best_point(model):
     _, t0, b0 = best
     fine = max((model.cp(t, b), t, b) for t in numpy.arange(t0 - 0.05, t0 + 0.0501, 0.01)
                for b in numpy.arange(b0 - 0.1, b0 + 0.1001, 0.01))
-    return round(float(fine[1]), 2), round(float(fine[2]), 2), float(fine[0])
+    return round(float(fine[1]), 2) + 0.0, round(float(fine[2]), 2) + 0.0, float(fine[0])
 
 
 def steady_schedule(model, t):
@@ -126,12 +126,13 @@ def steady_schedule(model, t):
     def surplus(v):
         lam = model.tsr(w_rated, v)
         return model.aero_torque(w_rated, v, model.best_pitch(lam)) - rated_torque
-    v_hi = w_rated * R / model.tsr_range[0]
+    v_hi = min(w_rated * R / model.tsr_range[0], t.cut_out)
     v_lo = w_rated * R / model.tsr_range[1]
     if surplus(v_hi) < 0.0:
-        raise TuneError(f"the rated point cannot be reached: at {t.rated_rotor_speed:g} rpm the C_p surface gives "
-                        f"at most {max(0.0, surplus(v_hi) + rated_torque) * w_rated / 1e6:.3f} MW of rotor "
-                        f"power within its tip-speed ratios (needs {t.rated_power / t.generator_efficiency / 1e6:.3f} MW)")
+        raise TuneError(f"the rated point cannot be reached: at {t.rated_rotor_speed:g} rpm and up to {v_hi:.4g} m/s "
+                        f"(cut-out, or the table's least tip-speed ratio) the C_p surface gives at most "
+                        f"{max(0.0, surplus(v_hi) + rated_torque) * w_rated / 1e6:.3f} MW of rotor power "
+                        f"(needs {t.rated_power / t.generator_efficiency / 1e6:.3f} MW)")
     rated_wind = _bisect(surplus, v_lo, v_hi, "the rated point cannot be reached within the C_p table")
     beta_rated = model.best_pitch(model.tsr(w_rated, rated_wind))
 
