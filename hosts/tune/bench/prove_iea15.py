@@ -22,7 +22,6 @@ under WORK/winds and shared by both controllers.
 import argparse
 import concurrent.futures
 import json
-import math
 import os
 import re
 import shutil
@@ -248,6 +247,7 @@ def load(results, controller):
 
 
 def command_compare(a):
+    sys.path.insert(0, HERE)
     from compare import write_comparison
     return write_comparison(load(a.results, "peer"), load(a.results, "ostrel"), a.results, a.out)
 

@@ -38,6 +38,7 @@ class Point:
     tsr: float
     cp: float
     shaved: bool = False
+    min_pitch: float = None  # the thrust limit's, with peak shaving
 
 
 @dataclass
@@ -194,14 +195,20 @@ def _above_rated(model, v, w_rated, rated_torque, beta_rated, t):
 
 
 def _shave(model, s, t):
-    """Raises the pitch where the thrust exceeds the limit, a fraction of the
-    schedule's peak thrust; the minimum pitch follows."""
+    """The thrust limit, a fraction of the schedule's peak thrust: at each
+    wind the least pitch (from best C_p up) that keeps the thrust at the
+    schedule's speed within it becomes the minimum pitch there, and where
+    that is above the schedule's pitch the point is shaved (less torque)."""
     peak = max(p.thrust for p in s.points)
     s.thrust_limit = t.thrust_limit * peak
     for i, p in enumerate(s.points):
-        if p.thrust > s.thrust_limit:
-            f = lambda b: model.thrust(p.speed, p.wind, b) - s.thrust_limit  # noqa: E731
-            beta = _bisect(f, p.pitch, model.pitch_range[1], f"no pitch keeps the thrust limit at {p.wind:g} m/s")
+        f = lambda b: model.thrust(p.speed, p.wind, b) - s.thrust_limit  # noqa: E731
+        if f(s.best_pitch) <= 0.0:
+            continue
+        beta = _bisect(f, s.best_pitch, model.pitch_range[1], f"no pitch keeps the thrust limit at {p.wind:g} m/s")
+        p.min_pitch = beta
+        if beta > p.pitch:
             q = min(model.aero_torque(p.speed, p.wind, beta), s.rated_torque)
             s.points[i] = _point(model, p.wind, p.region, p.speed, beta, q, model.eff)
             s.points[i].shaved = True
+            s.points[i].min_pitch = beta

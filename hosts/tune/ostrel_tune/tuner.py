@@ -186,5 +186,6 @@ def _minimum_pitch(s):
     never held up above rated); the shaved pitch where peak shaving raises it."""
     out = []
     for p in s.points:
-        out.append(max(p.pitch, s.best_pitch) if p.region == "1.5" or p.shaved else s.best_pitch)
+        floor = max(p.pitch, s.best_pitch) if p.region == "1.5" else s.best_pitch
+        out.append(floor if p.min_pitch is None else max(floor, p.min_pitch))
     return numpy.array(out)
