@@ -18,6 +18,10 @@ def _fmt(x, digits=3):
     return "not run" if x is None else f"{x:.{digits}f}"
 
 
+def _range(d):
+    return "not run" if not d else f"{d['min_rpm']:.2f}-{d['max_rpm']:.2f}"
+
+
 def _get(results, name, key):
     return results.get(name, {}).get(key)
 
@@ -62,8 +66,7 @@ def turbulent_rows(peer, ostrel):
                       and o["pitch_travel"] <= p["pitch_travel"])
             o = o or {}
             rows.append(
-                f"| {v} | {s} | {_fmt(p.get('mean_wind'), 2)} | {_fmt(p.get('min_rpm'), 2)}-{_fmt(p.get('max_rpm'), 2)} | "
-                f"{_fmt(o.get('min_rpm'), 2)}-{_fmt(o.get('max_rpm'), 2)} | {_fmt(p.get('mean_power_kw'), 0)} | "
+                f"| {v} | {s} | {_fmt(p.get('mean_wind'), 2)} | {_range(p)} | {_range(o)} | {_fmt(p.get('mean_power_kw'), 0)} | "
                 f"{_fmt(o.get('mean_power_kw'), 0)} | {_fmt(p.get('tower_del', 0) / 1e3, 1)} | "
                 f"{_fmt(_ratio(o.get('tower_del'), p.get('tower_del')), 3)} | {_fmt(p.get('blade_del', 0) / 1e3, 1)} | "
                 f"{_fmt(_ratio(o.get('blade_del'), p.get('blade_del')), 3)} | {_fmt(p.get('pitch_travel'), 0)} | "

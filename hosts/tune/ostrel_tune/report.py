@@ -143,6 +143,10 @@ def _pole_plot(r, pitch_rows, torque_rows, path):
     plt.close(fig)
 
 
+def case_folder(t):
+    return os.path.relpath(t.folder, os.path.dirname(os.path.abspath(t.path)))
+
+
 def write_report(r, folder):
     pitch_rows, torque_rows = _pitch_poles(r), _torque_poles(r)
     _cp_plot(r, os.path.join(folder, "cp_surface.png"))
@@ -156,7 +160,8 @@ def write_report(r, folder):
              f"{t.notch_frequency:g} Hz ({2 * math.pi * t.notch_frequency:.4f} rad/s), pole damping "
              f"{t.notch_damping:g}, poles spread by {t.notch_spread:g}")
     L = [f"# Tuning report: {t.name}", "",
-         f"Turbine file `{os.path.basename(t.path)}`, case `{t.folder}`.", "",
+         f"Turbine file `{os.path.basename(t.path)}`, case folder `{case_folder(t)}` (from the turbine "
+         f"file's folder).", "",
          "## The rotor", "",
          "| Quantity | Value |", "|---|---|",
          f"| rotor radius (TipRad), hub radius | {rotor.tip_radius:g} m, {rotor.hub_radius:g} m |",
@@ -173,7 +178,7 @@ def write_report(r, folder):
          "| wind (m/s) | region | rotor speed (rpm) | pitch (deg) | torque (MN m) | power (MW) | thrust (kN) |",
          "|---|---|---|---|---|---|---|"]
     for p in s.points:
-        if abs(p.wind * 2.0 - round(p.wind * 2.0)) < 1e-9 or p.wind == s.rated_wind:
+        if p.wind == round(p.wind) or p.wind == s.rated_wind:
             L.append(f"| {p.wind:.2f} | {p.region} | {p.speed / RPM:.3f} | {p.pitch:.2f} | {p.torque / 1e6:.3f} | "
                      f"{p.power / 1e6:.3f} | {p.thrust / 1e3:.0f} |")
     L += ["", "## The loops", "",

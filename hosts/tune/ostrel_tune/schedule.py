@@ -138,8 +138,8 @@ def steady_schedule(model, t):
     beta_rated = model.best_pitch(model.tsr(w_rated, rated_wind))
 
     v_first = max(t.cut_in, w_min * R / model.tsr_range[1])
-    winds = numpy.round(numpy.arange(v_first, t.cut_out + 1e-9, 0.25), 10)
-    winds = sorted(set(winds.tolist()) | {round(rated_wind, 4)})
+    winds = numpy.arange(math.ceil(4.0 * v_first) / 4.0, t.cut_out + 1e-9, 0.25)
+    winds = sorted(set(float(v) for v in winds) | {v_first, rated_wind})
     points = []
     for v in winds:
         if v < rated_wind:
