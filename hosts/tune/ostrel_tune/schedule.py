@@ -190,7 +190,8 @@ def _above_rated(model, v, w_rated, rated_torque, beta_rated, t):
     if f(hi) > 0.0:
         raise TuneError(f"at {v:g} m/s even {hi:g} deg of pitch leaves more than the rated torque: "
                         f"the C_p table ends too early")
-    beta = _bisect(f, beta_rated, hi, f"no pitch gives the rated torque at {v:g} m/s")
+    # at the rated wind itself the rated point's pitch gives the rated torque
+    beta = beta_rated if f(beta_rated) <= 0.0 else _bisect(f, beta_rated, hi, f"no pitch gives the rated torque at {v:g} m/s")
     return _point(model, v, "3", w_rated, beta, rated_torque, model.eff)
 
 
