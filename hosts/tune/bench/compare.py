@@ -2,7 +2,6 @@
 DIR/comparison.md (the table, each figure against its target) and plots.
 Cases a controller has no result for show as "not run"."""
 
-import json
 import os
 
 import matplotlib

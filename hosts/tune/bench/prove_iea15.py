@@ -3,9 +3,10 @@
 peer controller in the same winds.
 
     prove_iea15.py run peer   [--jobs 6]
-    prove_iea15.py run ostrel --library build/main/lib/libOstrel_discon.so \
-                              --parameters tuned/parameters.toml [--jobs 6]
+    prove_iea15.py run ostrel --library build/main/lib/libOstrel_discon.so
+                              --parameters docs/tuning-iea15/parameters.toml [--jobs 6]
     prove_iea15.py compare    [--out docs/tune-proof]
+    prove_iea15.py check --library LIB --parameters SET   (one 60 s turbulent run at 12 m/s)
 
 Cases: steady 6, 8, 10, 12, 14, 18, 24 m/s for 120 s; turbulent 8, 12, 16,
 20 m/s for 660 s (IEC Kaimal, class B NTM, TurbSim scaled to the IEC sigma
@@ -87,11 +88,11 @@ def run(command, cwd, what):
     return out
 
 
-def turbsim_wind(root, work, speed, seed):
-    """WORK/winds/SPEED_sSEED.bts, written by TurbSim if missing."""
+def turbsim_wind(root, work, speed, seed, seconds=TURBULENT_SECONDS):
+    """WORK/winds/SPEED_sSEED[_tSECONDS].bts, written by TurbSim if missing."""
     folder = os.path.join(work, "winds")
     os.makedirs(folder, exist_ok=True)
-    name = f"{speed:g}_s{seed}"
+    name = f"{speed:g}_s{seed}" + ("" if seconds == TURBULENT_SECONDS else f"_t{seconds:g}")
     bts = os.path.join(folder, name + ".bts")
     if os.path.isfile(bts):
         return bts
@@ -100,7 +101,7 @@ def turbsim_wind(root, work, speed, seed):
     hub, diameter = 150.0, 2.0 * 120.97
     for key, value in (("RandSeed1", str(1000 * int(speed) + seed)), ("WrADFF", "True"), ("WrACT", "False"),
                        ("ScaleIEC", "1"), ("NumGrid_Z", "15"), ("NumGrid_Y", "15"), ("TimeStep", "0.05"),
-                       ("AnalysisTime", repr(TURBULENT_SECONDS)), ("UsableTime", '"ALL"'), ("HubHt", repr(hub)),
+                       ("AnalysisTime", repr(seconds)), ("UsableTime", '"ALL"'), ("HubHt", repr(hub)),
                        ("GridHeight", repr(2.0 * (hub - 1.0))), ("GridWidth", repr(1.1 * diameter)),
                        ("TurbModel", '"IECKAI"'), ("IECstandard", '"1-Ed3"'), ("IECturbc", '"B"'),
                        ("IEC_WindType", '"NTM"'), ("RefHt", repr(hub)), ("URef", repr(speed))):
@@ -194,7 +195,7 @@ def figures(kind, speed, ch):
 
 def run_case(root, work, results, controller, library, parameters, case):
     name, kind, speed, seed, seconds = case
-    bts = turbsim_wind(root, work, speed, seed) if kind == "turbulent" else None
+    bts = turbsim_wind(root, work, speed, seed, seconds) if kind == "turbulent" else None
     scratch = os.path.join(work, "runs", controller, name)
     folder = prepare(root, scratch, controller, library, parameters, kind, speed, bts, seconds)
     out = run([os.path.join(root, "bin", "openfast"), FST], folder, f"openfast {controller} {name}")
@@ -236,6 +237,41 @@ def command_run(a):
     return 1 if failed else 0
 
 
+def command_check(a):
+    """One 60 s turbulent run at 12 m/s with the set: finite, no reverse
+    rotation, the mean rotor speed of the last 30 s within 5 % of rated, at
+    most 1.2 x rated. Exit 0 passed, 1 failed, 77 no OpenFAST."""
+    root = os.environ.get("OSTREL_OPENFAST") or os.path.join(CHECKOUT, "..", "shared", "openfast")
+    if not os.path.isfile(os.path.join(root, "bin", "openfast")):
+        print(f"skipped: no OpenFAST at {root}")
+        return 77
+    root = os.path.abspath(root)
+    results = os.path.join(a.work, "check")
+    os.makedirs(results, exist_ok=True)
+    case = ("check_turbulent_12", "turbulent", 12.0, 1, 60.0)
+    try:
+        run_case(root, a.work, results, "ostrel", os.path.abspath(a.library), os.path.abspath(a.parameters), case)
+    except RuntimeError as e:
+        print("FAILED:", e)
+        return 1
+    d = numpy.load(os.path.join(results, case[0] + ".npz"))
+    t, rpm = d["Time"], d["RotSpeed"].astype(float)
+    last = rpm[t >= t[-1] - 30.0]
+    problems = []
+    if not all(numpy.all(numpy.isfinite(d[k])) for k in CHANNELS):
+        problems.append("a channel is not finite")
+    if rpm.min() <= 0.0:
+        problems.append(f"the rotor stopped or turned backwards ({rpm.min():.3f} rpm)")
+    if abs(last.mean() / RATED_RPM - 1.0) > 0.05:
+        problems.append(f"mean rotor speed of the last 30 s {last.mean():.3f} rpm, not within 5 % of {RATED_RPM}")
+    if rpm.max() > 1.2 * RATED_RPM:
+        problems.append(f"rotor speed {rpm.max():.3f} rpm above 1.2 x rated")
+    print(f"12 m/s turbulent, 60 s: {rpm.min():.3f} to {rpm.max():.3f} rpm, last 30 s mean {last.mean():.3f} rpm")
+    for p in problems:
+        print("FAILED:", p)
+    return 1 if problems else 0
+
+
 def load(results, controller):
     out = {}
     for name, *_ in cases():
@@ -262,15 +298,20 @@ def main():
     r.add_argument("--jobs", type=int, default=6, help="OpenFAST/TurbSim processes at once (at most 6 here)")
     r.add_argument("--only", help="a regular expression on the case names")
     r.add_argument("--force", action="store_true", help="run cases that have a result too")
+    k = sub.add_parser("check", help="one short turbulent run of Ostrel with the set (for the OpenFAST test stage)")
+    k.add_argument("--library", required=True, help="libOstrel_discon.so")
+    k.add_argument("--parameters", required=True, help="the tuned parameter set")
     c = sub.add_parser("compare", help="the comparison table and plots from the results")
     c.add_argument("--out", default=os.path.join(CHECKOUT, "docs", "tune-proof"))
-    for q in (r, c):
+    for q in (r, k, c):
         q.add_argument("--results", default=os.path.join(HERE, "results"))
         q.add_argument("--work", default=os.path.join(CHECKOUT, "build", "prove-iea15"))
     a = p.parse_args()
     if a.command == "run":
         a.jobs = max(1, min(a.jobs, 6))
         return command_run(a)
+    if a.command == "check":
+        return command_check(a)
     return command_compare(a)
 
 

@@ -2,7 +2,6 @@
 model at the steady operating points, and what a start in the case asks of
 it; the installed-style launcher runs it."""
 
-import math
 import os
 import shutil
 import subprocess
