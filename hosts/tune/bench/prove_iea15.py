@@ -7,6 +7,7 @@ peer controller in the same winds.
                               --parameters docs/tuning-iea15/parameters.toml [--jobs 6]
     prove_iea15.py compare    [--out docs/tune-proof]
     prove_iea15.py check --library LIB --parameters SET   (one 60 s turbulent run at 12 m/s)
+    prove_iea15.py model      (the tuning's rotor model at the peer's steady points)
 
 Cases: steady 6, 8, 10, 12, 14, 18, 24 m/s for 120 s; turbulent 8, 12, 16,
 20 m/s for 660 s (IEC Kaimal, class B NTM, TurbSim scaled to the IEC sigma
@@ -23,6 +24,7 @@ under WORK/winds and shared by both controllers.
 import argparse
 import concurrent.futures
 import json
+import math
 import os
 import re
 import shutil
@@ -272,6 +274,30 @@ def command_check(a):
     return 1 if problems else 0
 
 
+def command_model(a):
+    """The tuning's rotor model at the peer's steady OpenFAST operating
+    points: its rotor torque at the measured speed and pitch against the
+    measured generator torque, and its steady pitch at the same wind."""
+    sys.path.insert(0, os.path.join(CHECKOUT, "hosts", "tune"))
+    from ostrel_tune.tuner import tune
+    from ostrel_tune.turbine import read_turbine
+    r = tune(read_turbine(a.turbine))
+    model, points = r.model, {p.wind: p for p in r.schedule.points}
+    peer = load(a.results, "peer")
+    print("| wind (m/s) | OpenFAST rpm | OpenFAST pitch (deg) | OpenFAST torque (kN m) | model torque there (kN m) "
+          "| difference | schedule pitch (deg) |")
+    print("|---|---|---|---|---|---|---|")
+    for v in STEADY:
+        d = peer.get(f"steady_{v:g}")
+        if d is None:
+            continue
+        w = d["mean_rpm"] * math.pi / 30.0
+        q = model.aero_torque(w, v, d["mean_pitch"]) / 1e3
+        print(f"| {v:g} | {d['mean_rpm']:.3f} | {d['mean_pitch']:.2f} | {d['mean_torque_knm']:.1f} | {q:.1f} | "
+              f"{100.0 * (q / d['mean_torque_knm'] - 1.0):+.2f} % | {points[v].pitch:.2f} |")
+    return 0
+
+
 def load(results, controller):
     out = {}
     for name, *_ in cases():
@@ -301,9 +327,11 @@ def main():
     k = sub.add_parser("check", help="one short turbulent run of Ostrel with the set (for the OpenFAST test stage)")
     k.add_argument("--library", required=True, help="libOstrel_discon.so")
     k.add_argument("--parameters", required=True, help="the tuned parameter set")
+    m = sub.add_parser("model", help="the tuning's rotor model at the peer's steady OpenFAST points")
+    m.add_argument("--turbine", default=os.path.join(CHECKOUT, "hosts", "tune", "turbines", "iea15.toml"))
     c = sub.add_parser("compare", help="the comparison table and plots from the results")
     c.add_argument("--out", default=os.path.join(CHECKOUT, "docs", "tune-proof"))
-    for q in (r, k, c):
+    for q in (r, k, m, c):
         q.add_argument("--results", default=os.path.join(HERE, "results"))
         q.add_argument("--work", default=os.path.join(CHECKOUT, "build", "prove-iea15"))
     a = p.parse_args()
@@ -312,6 +340,8 @@ def main():
         return command_run(a)
     if a.command == "check":
         return command_check(a)
+    if a.command == "model":
+        return command_model(a)
     return command_compare(a)
 
 
