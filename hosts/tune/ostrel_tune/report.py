@@ -155,7 +155,7 @@ def write_report(r, folder):
     _pole_plot(r, pitch_rows, torque_rows, os.path.join(folder, "poles.png"))
     t, s, rotor = r.turbine, r.schedule, r.rotor
     sec = r.sections
-    w_min, w_join, w_25 = s.setpoints
+    sp = sec["torque"]["SpeedSetpoint_table"]
     notch = ("none (each section the three-tap average 1/4, 1/2, 1/4)" if t.notch_frequency is None else
              f"{t.notch_frequency:g} Hz ({2 * math.pi * t.notch_frequency:.4f} rad/s), pole damping "
              f"{t.notch_damping:g}, poles spread by {t.notch_spread:g}")
@@ -182,9 +182,9 @@ def write_report(r, folder):
             L.append(f"| {p.wind:.2f} | {p.region} | {p.speed / RPM:.3f} | {p.pitch:.2f} | {p.torque / 1e6:.3f} | "
                      f"{p.power / 1e6:.3f} | {p.thrust / 1e3:.0f} |")
     L += ["", "## The loops", "",
-          f"Torque loop: set points {w_min / RPM:.4f} rpm (region 1.5), {w_join / RPM:.4f} rpm (where the two torque "
-          f"curves join) and {w_25 / RPM:.4f} rpm (region 2.5); torque k omega^2 between them, the ceiling "
-          f"{s.rated_torque:.6g} N m. PI placed at omega_n {t.torque_natural_frequency:g} rad/s, zeta "
+          f"Torque loop ({t.above_rated} above rated): set points {sp[0]:.4f}, {sp[1]:.4f} and {sp[2]:.4f} rpm in "
+          f"regions 1, 2 and 3 (breakpoints {sec['torque']['Region_bp'][1]:.4f} and "
+          f"{sec['torque']['Region_bp'][2]:.4f} rpm), the ceiling {s.rated_torque:.6g} N m. PI placed at omega_n {t.torque_natural_frequency:g} rad/s, zeta "
           f"{t.torque_damping:g} on A = {r.torque_design.A:.5f} 1/s (the mean over its operating points): "
           f"Kp {r.torque_gains[0]:.6g} N m/(rad/s), Ki {r.torque_gains[1]:.6g} N m/rad; in the law's units "
           f"TorqueProportional {sec['torque']['TorqueProportional']:.6g} N m/rpm, TorqueIntegral "

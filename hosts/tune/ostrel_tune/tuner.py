@@ -86,6 +86,9 @@ def _schedule_winds(s, t):
 def _pitch_point(model, s, t, n, v):
     p = _above_rated(model, v, t.rated_rotor_speed * RPM, s.rated_torque, s.best_pitch, t)
     lin = linearize(model, p)
+    if t.above_rated == "constant-power":
+        # the generator's torque P / (efficiency omega) falls as the speed rises
+        lin.A = lin.A + (t.rated_power / t.generator_efficiency) / (p.speed * p.speed) / model.J
     if not lin.B_pitch < 0.0:
         raise TuneError(f"the pitch loop at {v:g} m/s: more pitch does not lower the rotor's torque "
                         f"(dQ/dbeta = {lin.B_pitch * model.J:.4g} N m/rad)")
@@ -144,12 +147,42 @@ def _curve(s, lo, hi, points):
     return [float(x / RPM) for x in w], [float(s.k * x * x) for x in w]
 
 
-def _sections(t, rotor, s, n, wind, pitch, law):
+# Constant power: region 2 reaches up to OVERSPEED_REGION x rated speed, its
+# upper limit the curve P / (efficiency max(omega, rated)); region 3 above it
+# brakes at the ceiling once the speed passes OVERSPEED_SETPOINT x rated.
+OVERSPEED_REGION = 1.15
+OVERSPEED_SETPOINT = 1.2
+
+
+def _torque_tables(t, s):
+    """(set points rpm, region breakpoints rpm, TorqueLow bp and table,
+    TorqueHigh bp and table)."""
     w_min, w_join, w_25 = s.setpoints
-    sp = [w_min / RPM, w_join / RPM, w_25 / RPM]
-    region_bp = [0.0, 0.5 * (sp[0] + sp[1]), 0.5 * (sp[1] + sp[2])]
-    low_bp, low = _curve(s, w_min, w_join, 26)
-    high_bp, high = _curve(s, w_join, w_25, 20)
+    if t.above_rated == "constant-torque":
+        # regions 1 and 2 on k omega^2 (the low curve to the join, the high
+        # one from there to the region 2.5 set point), region 3 from k omega^2
+        # up to the ceiling at the region 2.5 set point
+        sp = [w_min / RPM, w_join / RPM, w_25 / RPM]
+        region_bp = [0.0, 0.5 * (sp[0] + sp[1]), 0.5 * (sp[1] + sp[2])]
+        return (sp, region_bp) + _curve(s, w_min, w_join, 26) + _curve(s, w_join, w_25, 20)
+    w_rated = t.rated_rotor_speed * RPM
+    power = t.rated_power / t.generator_efficiency
+    top = OVERSPEED_REGION * w_rated
+    sp = [w_min / RPM, w_25 / RPM, OVERSPEED_SETPOINT * w_rated / RPM]
+    region_bp = [0.0, 0.5 * (sp[0] + sp[1]), top / RPM]
+    high_speeds = numpy.concatenate((numpy.linspace(w_25, w_rated, 6), numpy.linspace(w_rated, 1.05 * OVERSPEED_SETPOINT
+                                                                                         * w_rated, 15)[1:]))
+    high = [power / max(w, w_rated) for w in high_speeds]
+    # the low curve stays under the high one wherever region 2 reaches
+    low_speeds = numpy.linspace(w_min, top, 26)
+    low = [min(s.k * w * w, power / max(w, w_rated)) for w in low_speeds]
+    return (sp, region_bp, [float(w / RPM) for w in low_speeds], [float(x) for x in low],
+            [float(w / RPM) for w in high_speeds], [float(x) for x in high])
+
+
+def _sections(t, rotor, s, n, wind, pitch, law):
+    w_min = s.setpoints[0]
+    sp, region_bp, low_bp, low, high_bp, high = _torque_tables(t, s)
     min_pitch_winds = numpy.arange(math.ceil(2.0 * s.points[0].wind) / 2.0, t.cut_out + 1e-9, 0.5)
     if len(min_pitch_winds) > 72:
         min_pitch_winds = numpy.linspace(s.points[0].wind, t.cut_out, 72)

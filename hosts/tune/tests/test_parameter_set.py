@@ -6,8 +6,11 @@ import math
 import os
 import shutil
 import struct
+import tempfile
 import tomllib
 import unittest
+
+import numpy
 
 from helpers import iea15_case, IEA15_TURBINE, make_turbine
 from ostrel_tune.cli import main
@@ -88,7 +91,6 @@ class WrittenSet(unittest.TestCase):
         return os.path.join(out, "parameters.toml")
 
     def folder(self):
-        import tempfile
         folder = tempfile.mkdtemp(prefix="ostrel-tune-set-")
         self.addCleanup(shutil.rmtree, folder, True)
         return folder
@@ -118,7 +120,6 @@ class OwnCheck(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        import tempfile
         folder = tempfile.mkdtemp(prefix="ostrel-tune-set-")
         try:
             cls.sections = tune(read_turbine(make_turbine(folder))).sections
@@ -155,3 +156,32 @@ class OwnCheck(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class ConstantPower(unittest.TestCase):
+    """Above rated the torque's upper limit in region 2 falls as P / (eta omega)."""
+
+    def test_curves_and_regions(self):
+        folder = tempfile.mkdtemp(prefix="ostrel-tune-power-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        text = TURBINE_TEXT.replace('"constant-torque"', '"constant-power"')
+        t = read_turbine(make_turbine(folder, turbine=text))
+        r = tune(t)
+        sec = r.sections
+        self.assertEqual(format_problems(sec), [])
+        tq = sec["torque"]
+        rated_rpm, power = 12.1, 5.0e6 / 0.944
+        for rpm in (12.5, 13.0, 13.5):
+            want = power / (rpm * math.pi / 30.0)
+            got = float(numpy.interp(rpm, tq["TorqueHigh_bp"], tq["TorqueHigh_table"]))
+            self.assertLess(abs(got / want - 1.0), 1e-3, rpm)
+        # region 2 (to the second breakpoint, above rated speed) keeps low <= high
+        for rpm in numpy.linspace(tq["Region_bp"][1], tq["Region_bp"][2], 50):
+            low = float(numpy.interp(rpm, tq["TorqueLow_bp"], tq["TorqueLow_table"]))
+            high = float(numpy.interp(rpm, tq["TorqueHigh_bp"], tq["TorqueHigh_table"]))
+            self.assertLessEqual(low, high * (1.0 + 1e-12), rpm)
+        self.assertGreater(tq["Region_bp"][2], rated_rpm)
+        self.assertEqual(tq["TorqueMax"], r.schedule.rated_torque)
+
+
+TURBINE_TEXT = __import__("helpers").TURBINE.format(rated_power=5.0e6, pitch_wn=0.6)
