@@ -1,6 +1,7 @@
 """The parameter-set file the law loads: its tables, its keys, and the rules
 a set must keep (checked here before anything is written)."""
 
+import json
 import math
 
 # [section]: keys in the order written
@@ -80,7 +81,7 @@ def _number(x):
 
 
 def to_toml(sections, description):
-    lines = ["format = 1", f'description = "{description}"']
+    lines = ["format = 1", "description = " + json.dumps(description)]
     for section, keys in LAYOUT.items():
         lines += ["", f"[{section}]"]
         for key in keys:

@@ -8,7 +8,7 @@ import shutil
 import tempfile
 import unittest
 
-import helpers
+import fixtures
 from ostrel_tune.cli import main
 
 
@@ -28,19 +28,19 @@ def bad_value(lines):
     return lines
 
 
-TURBINE = helpers.TURBINE.format(rated_power=5.0e6, pitch_wn=0.6)
+TURBINE = fixtures.TURBINE.format(rated_power=5.0e6, pitch_wn=0.6)
 
 # (name, make_turbine arguments, a piece of the message)
 CASES = [
     ("performance file missing", dict(turbine=TURBINE.replace('"perf.txt"', '"none.txt"')),
      "none.txt: cannot read"),
-    ("C_p matrix a row short", dict(performance=helpers.performance_text(rows=drop_rows)),
+    ("C_p matrix a row short", dict(performance=fixtures.performance_text(rows=drop_rows)),
      "expected 75 (C_p, C_t and C_q, 25 rows each)"),
-    ("a matrix value not a number", dict(performance=helpers.performance_text(rows=bad_value)),
+    ("a matrix value not a number", dict(performance=fixtures.performance_text(rows=bad_value)),
      "not a row of numbers"),
-    ("ElastoDyn value not a number", dict(elastodyn=helpers.ELASTODYN.replace("63.0  ", "6x.0  ")),
+    ("ElastoDyn value not a number", dict(elastodyn=fixtures.ELASTODYN.replace("63.0  ", "6x.0  ")),
      "TipRad is not a number"),
-    ("ElastoDyn key missing", dict(elastodyn=helpers.ELASTODYN.replace("GBRatio", "Ratio")),
+    ("ElastoDyn key missing", dict(elastodyn=fixtures.ELASTODYN.replace("GBRatio", "Ratio")),
      "no line for GBRatio"),
     ("rated point out of reach", dict(rated_power=50.0e6), "the rated point cannot be reached: at 12.1 rpm and up to 25 m/s"),
     ("unstable pitch loop", dict(pitch_wn=5.0), "the pitch loop at 13 m/s: the closed loop is unstable"),
@@ -67,7 +67,7 @@ class BadInput(unittest.TestCase):
             with self.subTest(name):
                 folder = tempfile.mkdtemp(prefix="ostrel-tune-bad-")
                 self.addCleanup(shutil.rmtree, folder, True)
-                turbine = helpers.make_turbine(folder, **arguments)
+                turbine = fixtures.make_turbine(folder, **arguments)
                 parent = os.path.join(folder, "results")
                 os.makedirs(parent)
                 out = os.path.join(parent, "out")
@@ -82,7 +82,7 @@ class BadInput(unittest.TestCase):
     def test_an_existing_folder_keeps_its_files(self):
         folder = tempfile.mkdtemp(prefix="ostrel-tune-bad-")
         self.addCleanup(shutil.rmtree, folder, True)
-        turbine = helpers.make_turbine(folder, rated_power=50.0e6)
+        turbine = fixtures.make_turbine(folder, rated_power=50.0e6)
         out = os.path.join(folder, "out")
         os.makedirs(out)
         with open(os.path.join(out, "parameters.toml"), "w") as f:

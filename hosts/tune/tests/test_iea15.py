@@ -10,7 +10,7 @@ import unittest
 
 import numpy
 
-from helpers import IEA15_TURBINE, iea15_case
+from fixtures import IEA15_TURBINE, iea15_case
 from ostrel_tune.schedule import RPM
 from ostrel_tune.turbine import read_turbine
 from ostrel_tune.tuner import tune

@@ -7,7 +7,7 @@ import unittest
 
 import numpy
 
-import helpers  # noqa: F401 -- puts the package on the path
+import fixtures  # noqa: F401 -- puts the package on the path
 from ostrel_tune.loops import pitch_gains_law, place, torque_gains_law
 
 # (A 1/s, B, omega_n rad/s, zeta): pitch-like (B < 0 per rad) and torque-like (B = -1/J)

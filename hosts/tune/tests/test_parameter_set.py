@@ -12,7 +12,7 @@ import unittest
 
 import numpy
 
-from helpers import iea15_case, IEA15_TURBINE, make_turbine
+from fixtures import iea15_case, IEA15_TURBINE, make_turbine
 from ostrel_tune.cli import main
 from ostrel_tune.parameter_set import format_problems
 from ostrel_tune.turbine import read_turbine
@@ -184,4 +184,4 @@ class ConstantPower(unittest.TestCase):
         self.assertEqual(tq["TorqueMax"], r.schedule.rated_torque)
 
 
-TURBINE_TEXT = __import__("helpers").TURBINE.format(rated_power=5.0e6, pitch_wn=0.6)
+TURBINE_TEXT = __import__("fixtures").TURBINE.format(rated_power=5.0e6, pitch_wn=0.6)
