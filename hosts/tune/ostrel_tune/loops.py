@@ -14,7 +14,6 @@ rotor discretized with a zero-order hold, the pitch loop on the notched
 speed with its increment d = ((T e) Ki) - ((e - e_prev) Kp), the torque
 loop on the measured speed with its velocity-form PI."""
 
-import cmath
 import math
 from dataclasses import dataclass
 
@@ -110,21 +109,6 @@ def torque_loop_matrix(lin, kp_law, ki_law, period):
         q2 = q + kp_law * (e - ep) + ki_law * e
         return numpy.array([a * w + c * b_rpm_per_nm * q2, q2, e])
     return _matrix(step, 3)
-
-
-def discrete_poles(matrix, period):
-    """Eigenvalues z, and the equivalent s = ln(z) / T, of the slow pair:
-    the two of largest magnitude other than the notch's own."""
-    z = numpy.linalg.eigvals(matrix)
-    return z
-
-
-def dominant(z, period):
-    """The continuous-time equivalents of the two least damped poles that
-    are not at the origin, sorted by real part (slowest last)."""
-    s = [cmath.log(x) / period for x in z if abs(x) > 1e-9]
-    s.sort(key=lambda p: p.real)
-    return s[-2:]
 
 
 def check_stable(z, where):

@@ -10,7 +10,7 @@ import numpy
 from . import TuneError
 from .case_files import read_performance, read_rotor
 from .filters import notch, wind_lowpass
-from .loops import (check_stable, continuous_poles, linearize, pitch_gains_law, pitch_loop_matrix, place,
+from .loops import (Linear, check_stable, continuous_poles, linearize, pitch_gains_law, pitch_loop_matrix, place,
                     torque_gains_law, torque_loop_matrix)
 from .parameter_set import format_problems
 from .schedule import RPM, RotorModel, _above_rated, steady_schedule
@@ -131,7 +131,7 @@ def _torque_loop(model, s, t):
         active = [min(s.points, key=lambda p: p.wind)]
     lins = [linearize(model, p) for p in active]
     A = float(numpy.mean([x.A for x in lins]))
-    design = lins[0].__class__(float(numpy.mean([p.wind for p in active])), A, 0.0, lins[0].B_torque)
+    design = Linear(float(numpy.mean([p.wind for p in active])), A, 0.0, lins[0].B_torque)
     kp, ki = place(A, design.B_torque, t.torque_natural_frequency, t.torque_damping)
     law = torque_gains_law(kp, ki, PERIOD)
     checks = []
