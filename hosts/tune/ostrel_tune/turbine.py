@@ -131,6 +131,9 @@ def read_turbine(path, case_folder=None):
                         f"rated_rotor_speed {t.rated_rotor_speed:g} rpm")
     if not t.cut_in < t.cut_out:
         raise TuneError(f"{path}: [turbine] cut_in must be below cut_out")
+    if t.notch_frequency is not None and not t.notch_frequency * (1.0 + t.notch_spread) < 40.0:
+        raise TuneError(f"{path}: [turbine] notch_frequency {t.notch_frequency:g} Hz: the notch's poles must stay "
+                        f"well below the 50 Hz of half the control rate (at most {40.0 / (1.0 + t.notch_spread):.4g} Hz)")
     if t.peak_shaving and t.thrust_limit is None:
         raise TuneError(f"{path}: [design] peak_shaving needs thrust_limit (a fraction of the peak thrust)")
     if not os.path.isdir(t.folder):

@@ -55,6 +55,8 @@ CASES = [
     ("not TOML", dict(turbine=TURBINE.replace("[design]", "[design")), "not TOML"),
     ("case folder missing", dict(turbine=TURBINE.replace('folder = "case"', 'folder = "elsewhere"')),
      "elsewhere does not exist"),
+    ("notch above the control rate", dict(turbine=TURBINE.replace("notch_frequency = 0.32", "notch_frequency = 45.0")),
+     "notch_frequency 45 Hz: the notch's poles must stay well below"),
     ("peak shaving without a limit", dict(turbine=TURBINE.replace("peak_shaving = false", "peak_shaving = true")),
      "peak_shaving needs thrust_limit"),
 ]
