@@ -1,0 +1,141 @@
+"""The turbine file: where the OpenFAST case is, what its files do not hold,
+and the design choices. Units: W, rpm, deg, deg/s, N m/s, Hz, rad/s, s."""
+
+import math
+import os
+import tomllib
+from dataclasses import dataclass
+
+from . import TuneError
+
+# key: (type, required, check, text of the check)
+_POSITIVE = (lambda x: x > 0.0, "above 0")
+_FRACTION = (lambda x: 0.0 < x < 1.0, "between 0 and 1")
+_DAMPING = (lambda x: 0.0 < x <= 2.0, "above 0 and at most 2")
+KEYS = {
+    "case": {
+        "folder": (str, True, None),
+        "elastodyn": (str, True, None),
+        "performance": (str, True, None),
+    },
+    "turbine": {
+        "name": (str, True, None),
+        "rated_power": (float, True, _POSITIVE),
+        "rated_rotor_speed": (float, True, _POSITIVE),
+        "minimum_rotor_speed": (float, True, _POSITIVE),
+        "generator_efficiency": (float, True, (lambda x: 0.0 < x <= 1.0, "above 0 and at most 1")),
+        "max_pitch_rate": (float, True, _POSITIVE),
+        "max_torque_rate": (float, True, _POSITIVE),
+        "max_pitch": (float, True, (lambda x: 0.0 < x <= 90.0, "above 0 and at most 90")),
+        "cut_in": (float, True, _POSITIVE),
+        "cut_out": (float, True, _POSITIVE),
+        "air_density": (float, False, _POSITIVE),
+        "notch_frequency": (float, False, _POSITIVE),
+    },
+    "design": {
+        "pitch_natural_frequency": (float, True, _POSITIVE),
+        "pitch_damping": (float, True, _DAMPING),
+        "torque_natural_frequency": (float, True, _POSITIVE),
+        "torque_damping": (float, True, _DAMPING),
+        "above_rated": (str, True, (lambda x: x in ("constant-torque", "constant-power"),
+                                     '"constant-torque" or "constant-power"')),
+        "peak_shaving": (bool, True, None),
+        "thrust_limit": (float, False, _FRACTION),
+        "region_2_5_margin": (float, False, (lambda x: 0.0 < x < 0.2, "between 0 and 0.2")),
+        "wind_filter_time_constant": (float, False, _POSITIVE),
+        "notch_damping": (float, False, _FRACTION),
+        "notch_spread": (float, False, (lambda x: 0.0 <= x < 0.5, "at least 0 and below 0.5")),
+        "pitch_schedule_step": (float, False, _POSITIVE),
+        "pitch_schedule_offset": (float, False, (lambda x: x >= 0.0, "at least 0")),
+    },
+}
+DEFAULTS = dict(air_density=1.225, notch_frequency=None, thrust_limit=None, region_2_5_margin=0.01,
+                wind_filter_time_constant=5.0, notch_damping=0.25, notch_spread=0.1, pitch_schedule_step=1.0,
+                pitch_schedule_offset=1.0)
+
+
+@dataclass
+class Turbine:
+    path: str
+    folder: str
+    elastodyn: str
+    performance: str
+    name: str
+    rated_power: float
+    rated_rotor_speed: float
+    minimum_rotor_speed: float
+    generator_efficiency: float
+    max_pitch_rate: float
+    max_torque_rate: float
+    max_pitch: float
+    cut_in: float
+    cut_out: float
+    air_density: float
+    notch_frequency: float
+    pitch_natural_frequency: float
+    pitch_damping: float
+    torque_natural_frequency: float
+    torque_damping: float
+    above_rated: str
+    peak_shaving: bool
+    thrust_limit: float
+    region_2_5_margin: float
+    wind_filter_time_constant: float
+    notch_damping: float
+    notch_spread: float
+    pitch_schedule_step: float
+    pitch_schedule_offset: float
+
+
+def read_turbine(path, case_folder=None):
+    """The turbine file's values; case_folder (--case) replaces [case] folder.
+    A relative folder is relative to the turbine file's own folder."""
+    try:
+        with open(path, "rb") as f:
+            data = tomllib.load(f)
+    except OSError as e:
+        raise TuneError(f"{path}: cannot read: {e.strerror}") from None
+    except tomllib.TOMLDecodeError as e:
+        raise TuneError(f"{path}: not TOML: {e}") from None
+    values = dict(DEFAULTS)
+    for table, keys in KEYS.items():
+        section = data.get(table)
+        if not isinstance(section, dict):
+            raise TuneError(f"{path}: no [{table}] table")
+        for key in section:
+            if key not in keys:
+                raise TuneError(f"{path}: [{table}] {key}: not a key of the turbine file "
+                                f"(keys: {', '.join(keys)})")
+        for key, (kind, required, check) in keys.items():
+            if key not in section:
+                if required:
+                    raise TuneError(f"{path}: [{table}] {key} is missing")
+                continue
+            x = section[key]
+            if kind is float and isinstance(x, int) and not isinstance(x, bool):
+                x = float(x)
+            if not isinstance(x, kind) or (kind is float and not math.isfinite(x)):
+                raise TuneError(f"{path}: [{table}] {key} must be a finite {kind.__name__}, not {x!r}")
+            if check and not check[0](x):
+                raise TuneError(f"{path}: [{table}] {key} = {x!r} must be {check[1]}")
+            values[key] = x
+    for table in data:
+        if table not in KEYS:
+            raise TuneError(f"{path}: [{table}] is not a table of the turbine file")
+    here = os.path.dirname(os.path.abspath(path))
+    folder = case_folder if case_folder is not None else os.path.join(here, values["folder"])
+    values["folder"] = os.path.normpath(folder)
+    t = Turbine(path=path, **values)
+    if not t.minimum_rotor_speed < t.rated_rotor_speed:
+        raise TuneError(f"{path}: [turbine] minimum_rotor_speed {t.minimum_rotor_speed:g} rpm must be below "
+                        f"rated_rotor_speed {t.rated_rotor_speed:g} rpm")
+    if not t.cut_in < t.cut_out:
+        raise TuneError(f"{path}: [turbine] cut_in must be below cut_out")
+    if t.notch_frequency is not None and not t.notch_frequency * (1.0 + t.notch_spread) < 40.0:
+        raise TuneError(f"{path}: [turbine] notch_frequency {t.notch_frequency:g} Hz: the notch's poles must stay "
+                        f"well below the 50 Hz of half the control rate (at most {40.0 / (1.0 + t.notch_spread):.4g} Hz)")
+    if t.peak_shaving and t.thrust_limit is None:
+        raise TuneError(f"{path}: [design] peak_shaving needs thrust_limit (a fraction of the peak thrust)")
+    if not os.path.isdir(t.folder):
+        raise TuneError(f"{path}: the case folder {t.folder} does not exist (set [case] folder or --case)")
+    return t
