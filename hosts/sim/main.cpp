@@ -18,6 +18,7 @@
 #include "model_description.hpp"
 #include "number_options.hpp"
 #include "plot.hpp"
+#include "plot_reduction.hpp"
 #include "progress.hpp"
 #include "run_plan.hpp"
 #include "scenario.hpp"
@@ -141,17 +142,8 @@ void add_options(CLI::App &app, Options &o) {
 
 std::string join(const std::string &dir, const char *name) { return (std::filesystem::path(dir) / name).string(); }
 
-// The samples the plot draws: about this many, evenly spaced in time.
-constexpr std::uint64_t plottedSamples = 20000;
-
-// Writes the plotted samples as a CSV for the plot script (never committed:
-// the file goes with the OutputFile).
-void write_plot_rows(const std::vector<Sample> &samples, const std::string &path,
-                     std::unique_ptr<CsvWriter> &writer) {
-  writer = std::make_unique<CsvWriter>(path);
-  for (const Sample &s : samples) writer->write(s);
-  writer->flush();
-}
+// Columns of the plot's reduction: about two per pixel of its 880-pixel width.
+constexpr std::size_t plotColumns = 1600;
 
 // Removes an earlier run's output that this run does not write, so that the
 // folder never mixes two runs.
@@ -211,53 +203,66 @@ int run(const Options &o) {
   std::filesystem::create_directories(o.outDir, error);
   if (error) throw ostrel_tools::OutputError(o.outDir + ": cannot create the output folder: " + error.message());
 
+  // The plot script starts now and imports matplotlib while the run goes on.
+  std::optional<ostrel_tools::OutputFile> png;
+  std::optional<PlotProcess> plot;
+  if (o.plot) {
+    png.emplace(pngPath);
+    plot.emplace(o.python, o.plotScript, png->temporary_path(), scenario.description);
+  }
+
   CsvWriter csv(csvPath);
   Summary summary;
-  std::vector<Sample> plotted;
-  const std::uint64_t plotEvery = std::max<std::uint64_t>(1, plan.steps / plottedSamples);
+  PlotReduction plotted(scenario.duration, plotColumns);
   ProgressLine progress(plan.steps, standard_error_is_terminal() && !o.quiet);
   std::uint64_t step = 0;
-  try {
-    simulate(turbine, scenario.wind, settings, [&](const Sample &s) {
-      summary.add(s);
-      if (step % o.writeEvery == 0) csv.write(s);
-      if (o.plot && step % plotEvery == 0) plotted.push_back(s);
-      progress.step(++step);
-    });
-    progress.finish();
-    csv.commit();
-  } catch (const ostrel_tools::OutputError &e) {
-    progress.finish();
-    char simulated[64];
-    std::snprintf(simulated, sizeof simulated, "%.2f of %.2f s", static_cast<double>(step) * controlPeriod,
-                  scenario.duration);
-    throw ostrel_tools::OutputError(std::string(e.what()) + "; stopped after " + simulated +
-                                    " simulated, no output written");
-  }
-
-  const std::string table = "Wind: " + scenario.description + "\n" + summary.table();
+  const std::string table = [&] {
+    try {
+      simulate(turbine, scenario.wind, settings, [&](const Sample &s) {
+        summary.add(s);
+        if (step % o.writeEvery == 0) csv.write(s);
+        if (o.plot) plotted.add(s);
+        progress.step(++step);
+      });
+      progress.finish();
+      csv.complete();
+    } catch (const ostrel_tools::OutputError &e) {
+      progress.finish();
+      char simulated[64];
+      std::snprintf(simulated, sizeof simulated, "%.2f of %.2f s", static_cast<double>(step) * controlPeriod,
+                    scenario.duration);
+      throw ostrel_tools::OutputError(std::string(e.what()) + "; stopped after " + simulated +
+                                      " simulated, no output written");
+    }
+    return "Wind: " + scenario.description + "\n" + summary.table();
+  }();
   ostrel_tools::OutputFile summaryFile(summaryPath);
   summaryFile.write(table + "\n" + model_description(turbine));
-  summaryFile.commit();
-  if (!o.quiet) std::cout << table << std::flush;
+  summaryFile.complete();
 
-  if (!o.plot) {
-    remove_earlier_output(pngPath);
-    if (!o.quiet) std::cout << "\nWrote " << csvPath << ", " << summaryPath << "\n";
+  // The outputs take their places together, or an earlier run's stay.
+  const auto commit_outputs = [&](bool withPlot) {
+    const ostrel_tools::StopSignalsHeld held;
+    if (!withPlot) remove_earlier_output(pngPath);
+    csv.commit();
+    summaryFile.commit();
+    if (withPlot) png->commit();
+  };
+  if (!plot) {
+    commit_outputs(false);
+    if (!o.quiet) std::cout << table << "\nWrote " << csvPath << ", " << summaryPath << "\n";
     return 0;
   }
+  ostrel_tools::set_progress_phase("while drawing the plot");
   try {
-    ostrel_tools::OutputFile png(pngPath);
-    std::unique_ptr<CsvWriter> plotRows;
-    write_plot_rows(plotted, join(o.outDir, "ostrel-sim.plot.csv"), plotRows);
-    make_plot(o.python, o.plotScript, plotRows->file().temporary_path(),
-              png.temporary_path(), scenario.description);
-    png.commit();
-  } catch (const std::exception &e) {
-    remove_earlier_output(pngPath);
+    plot->draw(plotted.text());
+  } catch (const PlotError &e) {
+    commit_outputs(false);
+    if (!o.quiet) std::cout << table << std::flush;
     throw PlotError(std::string(e.what()) + "; " + csvPath + " and " + summaryPath + " are written, no plot");
   }
-  if (!o.quiet) std::cout << "\nWrote " << csvPath << ", " << summaryPath << ", " << pngPath << "\n";
+  commit_outputs(true);
+  if (!o.quiet) std::cout << table << "\nWrote " << csvPath << ", " << summaryPath << ", " << pngPath << "\n";
   return 0;
 }
 

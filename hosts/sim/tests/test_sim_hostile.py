@@ -12,6 +12,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
@@ -210,8 +211,11 @@ class HostileInputs(SimCase):
         self.assertEqual(self.folder_digests(), before)
         self.assertNoPartial()
 
+    STOPS = [(signal.SIGINT, "interrupted"), (signal.SIGTERM, "stopped by SIGTERM"),
+             (signal.SIGHUP, r"stopped by SIGHUP \(its terminal closed\)")]
+
     def test_stopped_by_a_signal(self):
-        for stop in (signal.SIGINT, signal.SIGTERM):
+        for stop, said in self.STOPS:
             with self.subTest(signal=stop.name):
                 before = self.previous_run()
                 process = subprocess.Popen([SIM, "--wind-turbulent", "12:0.1", "--duration", "500000",
@@ -219,11 +223,55 @@ class HostileInputs(SimCase):
                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 err = stop_while_writing(self, process, self.out, stop, 0.3)
                 self.assertEqual(process.returncode, -stop)
-                verb = "interrupted" if stop == signal.SIGINT else "stopped by a signal"
                 self.assertRegex(err.decode(), r"^\nostrel-sim: %s after \d+ steps simulated; partial outputs "
-                                               r"removed\n$" % verb)
+                                               r"removed\n$" % said)
                 self.assertEqual(self.folder_digests(), before)
                 self.assertNoPartial()
+
+    def test_stopped_while_the_plot_is_drawn(self):
+        """The whole run was simulated and says so; the plot process ends with the tool; the folder keeps the
+        earlier run whole, not the new CSV beside the old PNG."""
+        ready = os.path.join(self.folder.name, "plot-ready")
+        slow = self.write("slow_plot.py", "import os, sys, time\nsys.stdin.read()\n"
+                                          "open(%r, 'w').write(str(os.getpid()))\ntime.sleep(60)\n" % ready)
+        for stop, said in self.STOPS:
+            with self.subTest(signal=stop.name):
+                before = self.previous_run()
+                if os.path.exists(ready):
+                    os.remove(ready)
+                process = subprocess.Popen([SIM, "--wind-constant", "12", "--duration", "30", "--out", self.out,
+                                            "-q", "--plot-script", slow], stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE)
+                try:
+                    deadline = time.monotonic() + 60
+                    while not (os.path.exists(ready) and os.path.getsize(ready) > 0):
+                        self.assertLess(time.monotonic(), deadline, "the plot script never got its data")
+                        time.sleep(0.01)
+                    with open(ready) as f:
+                        plotter = int(f.read())
+                    process.send_signal(stop)
+                    err = process.communicate(timeout=60)[1].decode()
+                finally:
+                    if process.poll() is None:
+                        process.kill()
+                        process.wait()
+                self.assertEqual(process.returncode, -stop)
+                self.assertEqual(err, "\nostrel-sim: %s while drawing the plot after 3000 steps simulated; "
+                                      "partial outputs removed\n" % said.replace("\\", ""))
+                self.assertEqual(self.folder_digests(), before)
+                self.assertNoPartial()
+                deadline = time.monotonic() + 10
+                while os.path.exists("/proc/%d" % plotter) and not self.is_zombie(plotter):
+                    self.assertLess(time.monotonic(), deadline, "the plot process outlived the tool")
+                    time.sleep(0.01)
+
+    @staticmethod
+    def is_zombie(pid):
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+        except OSError:
+            return True
 
 
 class Progress(SimCase):
