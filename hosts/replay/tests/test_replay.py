@@ -717,7 +717,9 @@ class HostileInputs(ReplayCase):
 
     def test_stopped_by_a_signal(self):
         self.native_only()
-        for stop in (signal.SIGINT, signal.SIGTERM):
+        stops = [(signal.SIGINT, "interrupted"), (signal.SIGTERM, "stopped by SIGTERM"),
+                 (signal.SIGHUP, "stopped by SIGHUP (its terminal closed)")]
+        for stop, verb in stops:
             with self.subTest(signal=stop.name):
                 digests = {path: file_digest(path) for path in (self.input, self.previous)}
                 output = os.path.join(self.folder.name, "out.csv")
@@ -727,7 +729,6 @@ class HostileInputs(ReplayCase):
                 err = stop_while_writing(self, process, self.folder.name, stop, 0.2,
                                          feed=b"RotorSpeed,WindSpeed\n4.5,9\n4.6,9\n").decode()
                 self.assertEqual(process.returncode, -stop)
-                verb = "interrupted" if stop == signal.SIGINT else "stopped by a signal"
                 self.assertEqual(err, "\nostrel-replay: %s after 2 rows written; partial outputs removed\n" % verb)
                 self.assertFalse(os.path.exists(output))
                 self.assertUntouchedAndNoPartial(digests)
