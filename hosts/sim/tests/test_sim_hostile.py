@@ -72,6 +72,10 @@ class HostileInputs(SimCase):
         milliseconds = self.write("ms.csv", "time_ms,speed\n0,8\n600000,9\n")
         backwards = self.write("back.csv", "\ufefftime\tspeed\r\n0\t8\r\n60\t9\r\n# late\r\n59.99\t9\r\n")
         hidden = self.write("hidden.hh", "! hub wind\n0 8 0 0 0 0 0 0\n60 9\u00a0 0 0 0 0 0 0\n")
+        far = self.write("far.csv", "0,8\n9.3e16,9\n")
+        short = self.write("short.csv", "0,8\n0.004,9\n")
+        utf16 = self.write("utf16.csv", "time,speed\n0,8\n60,9\n".encode("utf-16"))
+        long_line = self.write("long.csv", "0,8\n60," + "nine " * 100000 + "x\n")
         # (what, arguments, exit status, message, or None for no output folder at all)
         cases = [
             ("infinite duration", ["--wind-constant", "8", "--duration", "inf"], 2,
@@ -89,8 +93,34 @@ class HostileInputs(SimCase):
              "ostrel-sim: the run would write a CSV of up to 11 GB (60000001 rows for 600000 s), above the limit "
              "of 4.0 GB"),
             ("a year", ["--wind-constant", "8", "--duration", "31536000"], 2,
-             "ostrel-sim: the run would write a CSV of up to 583 GB (3153600001 rows for 31536000 s), above the "
+             'ostrel-sim: --duration: "31536000" is out of its range, from 0.01 to 1e+07 s'),
+            ("a hundred days", ["--wind-constant", "8", "--duration", "8640000"], 2,
+             "ostrel-sim: the run would write a CSV of up to 159 GB (864000001 rows for 8640000 s), above the "
              "limit of 4.0 GB"),
+            ("steps that end in 3 billion years", ["--wind-steps", "0:8,9.3e16:9", "--write-every", "1000000",
+                                                   "--max-csv-size", "1PB"], 2,
+             "ostrel-sim: the run would simulate 9.3e+16 s, more than the 10000000 s a run may (1e9 steps): give a "
+             "shorter --duration"),
+            ("wind file that ends in 3 billion years", ["--wind-file", far, "--write-every", "1000000"], 2,
+             "ostrel-sim: the run would simulate 9.3e+16 s, more than the 10000000 s a run may"),
+            ("wind file shorter than a step", ["--wind-file", short], 2,
+             "ostrel-sim: the run would simulate 0.004 s, less than one step of 0.01 s: give a longer --duration"),
+            ("less than a step", ["--wind-constant", "8", "--duration", "0.004"], 2,
+             'ostrel-sim: --duration: "0.004" is out of its range, from 0.01 to 1e+07 s'),
+            ("absurd wind", ["--wind-constant", "1e300"], 2,
+             'ostrel-sim: --wind-constant: "1e300" is out of its range, from 0 to 100 m/s'),
+            ("a rotor of no inertia", ["--inertia", "1e-300"], 2,
+             'ostrel-sim: --inertia: "1e-300" is out of its range, from 1000 to 1e+13 kg m^2'),
+            ("negative seed", ["--seed", "-1"], 2,
+             'ostrel-sim: --seed: "-1" is not a whole number from 0 to 2^64 - 1'),
+            ("negative CSV limit", ["--max-csv-size", "-1"], 2,
+             'ostrel-sim: --max-csv-size: "-1" is not a size from 0 bytes to 1 PB'),
+            ("UTF-16 wind file", ["--wind-file", utf16], 1,
+             "ostrel-sim: %s:1: the text is UTF-16 (byte-order mark FF FE); save it as UTF-8" % utf16),
+            ("wind file of one endless line", ["--wind-file", "/dev/zero", "--wind-format", "csv"], 1,
+             "ostrel-sim: /dev/zero:1: a line longer than 1048576 bytes (is this a text file?)"),
+            ("a 500 kB line in a wind file", ["--wind-file", long_line], 1,
+             'ostrel-sim: %s:2: column 2: "%s..." (500001 bytes) is not a number' % (long_line, "nine " * 24)),
             ("wind file whose time goes back", ["--wind-file", backwards], 1,
              'ostrel-sim: %s:5: column 1: time "59.99" s does not follow the previous time "60" s' % backwards),
             ("wind file with a no-break space after a number", ["--wind-file", hidden], 1,
@@ -100,7 +130,8 @@ class HostileInputs(SimCase):
         ]
         for what, args, status, message in cases:
             with self.subTest(what):
-                inputs = {path: digest(path) for path in (one_point, milliseconds, backwards, hidden)}
+                inputs = {path: digest(path) for path in (one_point, milliseconds, backwards, hidden, far, short, utf16,
+                                                          long_line)}
                 code, out, err = self.run_sim(args + ["--out", self.out, "--no-plot"])
                 self.assertEqual(code, status, err)
                 self.assertTrue(err.startswith(message), err)
