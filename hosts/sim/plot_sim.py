@@ -10,6 +10,7 @@ each of a few columns per pixel).
 Needs matplotlib (Debian: python3-matplotlib, for /usr/bin/python3).
 """
 import argparse
+import os
 import sys
 
 NO_MATPLOTLIB = 69  # EX_UNAVAILABLE: the exit status ostrel-sim takes as "try another Python"
@@ -58,7 +59,12 @@ def shade_regions(ax, series):
                            transform=ax.get_xaxis_transform(), linewidth=0, zorder=0)
 
 
-def plot(series, png, title):
+YLABELS = ["wind (m/s)", "rotor speed (rpm)", "pitch (deg)", "torque cmd (MN m)", "power (MW)"]
+
+
+def new_figure(title):
+    """The five panels with their labels, grid, region legend and title: what
+    needs no data, made while the simulation still runs."""
     # the axes have no titles: a fixed title height spares matplotlib placing
     # them above every axis' tick labels at each draw
     matplotlib.rcParams["axes.titley"] = 1.0
@@ -66,42 +72,42 @@ def plot(series, png, title):
     # fixed margins: a layout engine would lay out every tick label twice
     fig.subplots_adjust(left=0.057, right=0.996, bottom=0.04, top=0.975 if title else 0.99, hspace=0.07)
     axes = fig.subplots(5, 1, sharex=True)
-    wind, speed, pitch, torque, power = axes
+    for ax, label in zip(axes, YLABELS):
+        ax.set_ylabel(label)
+        ax.grid(True, lw=0.3)
+    axes[-1].set_xlabel("time (s)")
+    handles = [Rectangle((0, 0), 1, 1, color=c) for c in REGION_COLOURS.values()]
+    axes[0].legend(handles, [f"region {n}" for n in REGION_COLOURS], loc="upper left", fontsize=8, ncol=3)
+    if title:
+        fig.suptitle(title, fontsize=10, y=0.995)
+    return fig, axes
 
+
+def plot(fig, axes, series, png):
+    wind, speed, pitch, torque, power = axes
     wind.plot(*line(series, "wind_mps"), color="tab:blue", lw=0.8)
-    wind.set_ylabel("wind (m/s)")
 
     speed.plot(*line(series, "rotor_speed_rpm"), color="black", lw=0.9, label="rotor speed")
     speed.plot(*line(series, "torque_speed_setpoint_rpm"), color="tab:green", lw=0.8, ls="--",
                label="torque loop set point (region)")
     speed.plot(*line(series, "pitch_speed_reference_rpm"), color="tab:red", lw=0.8, ls=":",
                label="pitch loop reference")
-    speed.set_ylabel("rotor speed (rpm)")
     speed.legend(loc="lower right", fontsize=8)
 
     pitch.plot(*line(series, "pitch_cmd_deg"), color="tab:orange", lw=0.8, label="command")
     pitch.plot(*line(series, "pitch_deg"), color="tab:brown", lw=0.8, ls="--", label="actual")
-    pitch.set_ylabel("pitch (deg)")
     pitch.legend(loc="upper left", fontsize=8)
 
     torque.plot(*line(series, "torque_cmd_Nm", 1e6), color="tab:purple", lw=0.8)
-    torque.set_ylabel("torque cmd (MN m)")
 
     power.plot(*line(series, "aero_power_W", 1e6), color="tab:gray", lw=0.8, label="aerodynamic")
     power.plot(*line(series, "electrical_power_W", 1e6), color="tab:blue", lw=0.8, label="electrical")
-    power.set_ylabel("power (MW)")
-    power.set_xlabel("time (s)")
     power.legend(loc="upper left", fontsize=8)
 
     t = series["wind_mps"][0::2]
     for ax in axes:
         shade_regions(ax, series)
-        ax.grid(True, lw=0.3)
         ax.set_xlim(t[0], t[-1])
-    handles = [Rectangle((0, 0), 1, 1, color=c) for c in REGION_COLOURS.values()]
-    wind.legend(handles, [f"region {n}" for n in REGION_COLOURS], loc="upper left", fontsize=8, ncol=3)
-    if title:
-        fig.suptitle(title, fontsize=10)
 
     # ostrel-sim gives a temporary path and renames it once the PNG is whole.
     fig.savefig(png, dpi=80, format="png", pil_kwargs={"compress_level": 1})
@@ -114,6 +120,7 @@ def main():
     parser.add_argument("--title", default="")
     args = parser.parse_args()
     try:
+        fig, axes = new_figure(args.title)
         if args.data == "-":
             text = sys.stdin.read()
         else:
@@ -121,7 +128,7 @@ def main():
                 text = f.read()
         if not text:
             return 1  # the run stopped before it had anything to draw
-        plot(read_series(text), args.png, args.title)
+        plot(fig, axes, read_series(text), args.png)
     except (OSError, ValueError, KeyError) as e:
         print(f"plot_sim.py: {e}", file=sys.stderr)
         return 1
@@ -129,4 +136,9 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    status = main()
+    sys.stdout.flush()
+    sys.stderr.flush()
+    # The PNG is written and closed: end here, without the interpreter's
+    # teardown of matplotlib's objects, which takes as long as the drawing.
+    os._exit(status)
