@@ -223,6 +223,9 @@ TEST(CommandLine, HelpDescribesTheModel) {
                            "ostrel::Controller", "--wind-file"}) {
     EXPECT_NE(r.output.find(text), std::string::npos) << text;
   }
+  // a flag is shown as a flag, without a default value in braces
+  EXPECT_NE(r.output.find("  --no-plot  "), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("{false}"), std::string::npos) << r.output;
 }
 
 }  // namespace
