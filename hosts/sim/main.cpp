@@ -249,6 +249,7 @@ int run(const Options &o) {
     csv.commit();
     summaryFile.commit();
     if (withPlot) png->commit();
+    ostrel_tools::set_progress_phase("with its outputs written");
   };
   if (!plot) {
     commit_outputs(false);
