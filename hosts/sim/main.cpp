@@ -174,6 +174,33 @@ void refuse_outputs_over_inputs(const Options &o, const std::vector<std::string>
   }
 }
 
+// Runs the simulation into the CSV (left complete under its temporary name)
+// and the plot's reduction; returns the summary table.
+std::string simulate_into(const Turbine &turbine, const Scenario &scenario, const SimulationSettings &settings,
+                          const RunPlan &plan, const Options &o, CsvWriter &csv, PlotReduction &plotted) {
+  Summary summary;
+  ProgressLine progress(plan.steps, standard_error_is_terminal() && !o.quiet);
+  std::uint64_t step = 0;
+  try {
+    simulate(turbine, scenario.wind, settings, [&](const Sample &s) {
+      summary.add(s);
+      if (step % o.writeEvery == 0) csv.write(s);
+      if (!o.noPlot) plotted.add(s);
+      progress.step(++step);
+    });
+    progress.finish();
+    csv.complete();
+  } catch (const ostrel_tools::OutputError &e) {
+    progress.finish();
+    char simulated[64];
+    std::snprintf(simulated, sizeof simulated, "%.2f of %.2f s", static_cast<double>(step) * controlPeriod,
+                  scenario.duration);
+    throw ostrel_tools::OutputError(std::string(e.what()) + "; stopped after " + simulated +
+                                    " simulated, no output written");
+  }
+  return "Wind: " + scenario.description + "\n" + summary.table();
+}
+
 int run(const Options &o) {
   const std::string csvPath = join(o.outDir, "ostrel-sim.csv");
   const std::string summaryPath = join(o.outDir, "summary.txt");
@@ -214,30 +241,8 @@ int run(const Options &o) {
   }
 
   CsvWriter csv(csvPath);
-  Summary summary;
   PlotReduction plotted(scenario.duration, plotColumns);
-  ProgressLine progress(plan.steps, standard_error_is_terminal() && !o.quiet);
-  std::uint64_t step = 0;
-  const std::string table = [&] {
-    try {
-      simulate(turbine, scenario.wind, settings, [&](const Sample &s) {
-        summary.add(s);
-        if (step % o.writeEvery == 0) csv.write(s);
-        if (!o.noPlot) plotted.add(s);
-        progress.step(++step);
-      });
-      progress.finish();
-      csv.complete();
-    } catch (const ostrel_tools::OutputError &e) {
-      progress.finish();
-      char simulated[64];
-      std::snprintf(simulated, sizeof simulated, "%.2f of %.2f s", static_cast<double>(step) * controlPeriod,
-                    scenario.duration);
-      throw ostrel_tools::OutputError(std::string(e.what()) + "; stopped after " + simulated +
-                                      " simulated, no output written");
-    }
-    return "Wind: " + scenario.description + "\n" + summary.table();
-  }();
+  const std::string table = simulate_into(turbine, scenario, settings, plan, o, csv, plotted);
   ostrel_tools::OutputFile summaryFile(summaryPath);
   summaryFile.write(table + "\n" + model_description(turbine));
   summaryFile.complete();
