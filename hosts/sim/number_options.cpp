@@ -97,10 +97,12 @@ CLI::Validator size_in_bytes() {
         }
         std::string unit = text.substr(digits);
         unit.erase(0, unit.find_first_not_of(' '));
+        for (char &c : unit) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (unit.size() == 1 && unit != "b") unit += 'b';  // k, M, G, T, P
         const struct {
           const char *name;
           double bytes;
-        } units[] = {{"", 1.0}, {"B", 1.0}, {"kB", 1e3}, {"KB", 1e3}, {"MB", 1e6}, {"GB", 1e9}, {"TB", 1e12}, {"PB", 1e15}};
+        } units[] = {{"", 1.0}, {"b", 1.0}, {"kb", 1e3}, {"mb", 1e6}, {"gb", 1e9}, {"tb", 1e12}, {"pb", 1e15}};
         double value = 0.0;
         if (digits == 0 || !ostrel_text::parse_double(text.substr(0, digits), value)) return fault;
         for (const auto &u : units) {
