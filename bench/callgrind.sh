@@ -8,6 +8,10 @@
 #
 #   bench/callgrind.sh [COUNT]      (default 20000; build dir: $BUILD_DIR or build/bench)
 #
+# Then the same for ostrel::Controller on a copy of the built-in set and on a
+# set with a pitch-gain schedule (controller_driver's driver_step: one
+# unguarded step with its signals, the call included).
+#
 # For a profile of one case by function:
 #   valgrind --tool=callgrind --callgrind-out-file=out build/bench/bin/step_driver worst-case 20000
 #   callgrind_annotate out
@@ -17,7 +21,7 @@ cd "$(dirname "$0")/.."
 count=${1:-20000}
 build=${BUILD_DIR:-build/bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" --target step_driver >/dev/null
+cmake --build "$build" -j "$(nproc)" --target step_driver controller_driver >/dev/null
 driver="$build/bin/step_driver"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -26,8 +30,8 @@ trap 'rm -rf "$work"' EXIT
 # entry point with everything it calls.
 instructions() {
   local out="$work/callgrind.out"
-  valgrind --tool=callgrind --callgrind-out-file="$out" "$driver" "$1" "$2" >/dev/null 2>"$work/valgrind.log" || {
-    echo "callgrind.sh: the driver failed for $1 $2:" >&2
+  valgrind --tool=callgrind --callgrind-out-file="$out" $driver "$1" "$2" >/dev/null 2>"$work/valgrind.log" || {
+    echo "callgrind.sh: the driver failed for $driver $1 $2:" >&2
     cat "$work/valgrind.log" >&2
     exit 1
   }
@@ -46,4 +50,15 @@ for which in steady-below steady-above changing worst-case initialize; do
   read -r totalTwice entryTwice < <(instructions "$which" $((2 * count)) "$entry")
   awk -v a="$entryOnce" -v b="$entryTwice" -v ta="$totalOnce" -v tb="$totalTwice" -v n="$count" \
     -v w="$which" -v e="$entry" 'BEGIN { printf "%-14s %-18s %.1f (%.1f)\n", w, e, (b - a) / n, (tb - ta) / n }'
+done
+
+for set in copy schedule; do
+  driver="$build/bin/controller_driver $set"
+  for which in steady-below steady-above changing worst-case; do
+    entry=driver_step
+    read -r totalOnce entryOnce < <(instructions "$which" "$count" "$entry")
+    read -r totalTwice entryTwice < <(instructions "$which" $((2 * count)) "$entry")
+    awk -v a="$entryOnce" -v b="$entryTwice" -v ta="$totalOnce" -v tb="$totalTwice" -v n="$count" \
+      -v w="$which" -v e="$set:$entry" 'BEGIN { printf "%-14s %-18s %.1f (%.1f)\n", w, e, (b - a) / n, (tb - ta) / n }'
+  done
 done

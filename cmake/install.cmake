@@ -13,6 +13,7 @@ foreach(target_and_name
     Ostrel_win64=Ostrel_win64  # the exported-record library
     ostrel=ostrel              # the C API for many controllers
     ostrel_core=core           # the control law, static, with its arithmetic flags
+    ostrel_parameters=parameters  # parameter sets as TOML files, static
     Ostrel_discon=discon)      # the DISCON adapter
   string(REPLACE "=" ";" target_and_name ${target_and_name})
   list(GET target_and_name 0 target)
@@ -47,6 +48,8 @@ endforeach()
 if(TARGET ostrel-sim)
   install(FILES ${PROJECT_SOURCE_DIR}/hosts/sim/plot_sim.py DESTINATION ${OSTREL_INSTALL_DATADIR})
 endif()
+# The built-in parameter set as a file, a start for sets of one's own.
+install(FILES ${PROJECT_SOURCE_DIR}/parameters/ostrel-builtin.toml DESTINATION ${OSTREL_INSTALL_DATADIR})
 
 # The CMake package: find_package(Ostrel [VERSION] [COMPONENTS core ostrel ...]).
 install(EXPORT OstrelTargets NAMESPACE Ostrel:: DESTINATION ${OSTREL_INSTALL_CMAKEDIR})

@@ -32,7 +32,7 @@ static void check(ostrel_status status, const char *what) {
 static union {
   long double real;
   void *pointer;
-  unsigned char bytes[8192];
+  unsigned char bytes[16384];
 } placed_memory;
 
 static unsigned char snapshot[8192];

@@ -9,7 +9,7 @@ program instance_host
   implicit none
 
   integer, parameter :: steps = 1000  ! ten seconds at 0.01 s
-  integer(c_int64_t), target :: placed_memory(1024)  ! 8 KiB, 8-byte aligned
+  integer(c_int64_t), target :: placed_memory(2048)  ! 16 KiB, 8-byte aligned
   integer(c_int64_t), target :: snapshot(1024)
   type(c_ptr) :: a, b, copy
   type(ostrel_inputs) :: at_a, at_b

@@ -1,7 +1,7 @@
 ! The instance API (include/ostrel/ostrel.h) for Fortran hosts, through
 ! iso_c_binding: the records field for field, the functions as interfaces.
 module ostrel_instance
-  use, intrinsic :: iso_c_binding, only: c_char, c_double, c_int32_t, c_null_char, c_ptr, c_size_t, &
+  use, intrinsic :: iso_c_binding, only: c_char, c_double, c_int32_t, c_int64_t, c_null_char, c_ptr, c_size_t, &
                                          c_associated, c_f_pointer
   implicit none
   private
@@ -9,9 +9,11 @@ module ostrel_instance
   public :: ostrel_version, ostrel_api_version, ostrel_status_text, ostrel_create, ostrel_destroy, &
             ostrel_instance_size, ostrel_instance_align, ostrel_place, ostrel_initialize, ostrel_step, &
             ostrel_reset, ostrel_snapshot_size, ostrel_snapshot, ostrel_restore
+  public :: ostrel_parameters_builtin, ostrel_parameters_read, ostrel_parameters_free, ostrel_parameters_fingerprint, &
+            ostrel_create_on, ostrel_place_on, ostrel_fingerprint, ostrel_run, c_string
 
   integer(c_int32_t), parameter :: ostrel_ok = 0
-  integer(c_int32_t), parameter :: ostrel_api_version_of_this_module = 1
+  integer(c_int32_t), parameter :: ostrel_api_version_of_this_module = 2
 
   type, bind(c) :: ostrel_inputs
     real(c_double) :: rotor_speed_rpm
@@ -19,6 +21,7 @@ module ostrel_instance
   end type
 
   type, bind(c) :: ostrel_outputs
+    ! BEGIN generated from src/signals/step_signals.toml (src/signals/generate_signals.py)
     real(c_double) :: pitch_command_deg
     real(c_double) :: torque_command_nm
     real(c_double) :: filtered_rotor_speed_rpm
@@ -34,6 +37,7 @@ module ostrel_instance
     integer(c_int32_t) :: strong_wind
     integer(c_int32_t) :: limit_region
     integer(c_int32_t) :: setpoint_region
+    ! END generated from src/signals/step_signals.toml
   end type
 
   interface
@@ -95,9 +99,61 @@ module ostrel_instance
       type(c_ptr), value :: buffer
       integer(c_size_t), value :: size
     end function
+    ! Parameter sets (API version 2): a set read from a file, instances on it.
+    type(c_ptr) function ostrel_parameters_builtin() bind(c, name='ostrel_parameters_builtin')
+      import :: c_ptr
+    end function
+    ! path: a C string (c_string); error: room for the reader's message
+    type(c_ptr) function ostrel_parameters_read(path, error, error_size) bind(c, name='ostrel_parameters_read')
+      import :: c_ptr, c_char, c_size_t
+      character(kind=c_char), intent(in) :: path(*)
+      character(kind=c_char), intent(out) :: error(*)
+      integer(c_size_t), value :: error_size
+    end function
+    subroutine ostrel_parameters_free(set) bind(c, name='ostrel_parameters_free')
+      import :: c_ptr
+      type(c_ptr), value :: set
+    end subroutine
+    ! uint64_t in C: the same 64 bits in a signed integer
+    integer(c_int64_t) function ostrel_parameters_fingerprint(set) bind(c, name='ostrel_parameters_fingerprint')
+      import :: c_ptr, c_int64_t
+      type(c_ptr), value :: set
+    end function
+    type(c_ptr) function ostrel_create_on(set) bind(c, name='ostrel_create_on')
+      import :: c_ptr
+      type(c_ptr), value :: set
+    end function
+    type(c_ptr) function ostrel_place_on(memory, size, set) bind(c, name='ostrel_place_on')
+      import :: c_ptr, c_size_t
+      type(c_ptr), value :: memory
+      integer(c_size_t), value :: size
+      type(c_ptr), value :: set
+    end function
+    integer(c_int32_t) function ostrel_fingerprint(instance, fingerprint) bind(c, name='ostrel_fingerprint')
+      import :: c_ptr, c_int32_t, c_int64_t
+      type(c_ptr), value :: instance
+      integer(c_int64_t), intent(out) :: fingerprint
+    end function
+    ! count steps of one instance over arrays; outputs may be c_null_ptr
+    integer(c_int32_t) function ostrel_run(instance, count, rotor_speed_rpm, wind_speed_mps, pitch_command_deg, &
+                                           torque_command_nm, outputs) bind(c, name='ostrel_run')
+      import :: c_ptr, c_int32_t, c_size_t, c_double
+      type(c_ptr), value :: instance
+      integer(c_size_t), value :: count
+      real(c_double), intent(in) :: rotor_speed_rpm(*), wind_speed_mps(*)
+      real(c_double), intent(out) :: pitch_command_deg(*), torque_command_nm(*)
+      type(c_ptr), value :: outputs
+    end function
   end interface
 
 contains
+
+  ! A Fortran string as a NUL-terminated C string.
+  function c_string(text) result(chars)
+    character(len=*), intent(in) :: text
+    character(kind=c_char, len=len_trim(text) + 1) :: chars
+    chars = trim(text) // c_null_char
+  end function
 
   ! The text of a C string the library returns (its version, a status text).
   function text_of(text) result(words)

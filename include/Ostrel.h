@@ -20,6 +20,13 @@
  * only protects a careless host from a crash. After a proper initialization
  * the guard never acts.
  *
+ * Precondition of every exported routine (the entry points and the seven
+ * lookup routines): the caller runs in the IEEE default floating-point
+ * environment, round to nearest with no flush-to-zero and no
+ * denormals-are-zero. The library sets none itself; under another
+ * environment the bits may differ. (ostrel::Controller and the instance API
+ * of ostrel/ostrel.h set it for each call.)
+ *
  * Every record is a plain structure whose fields follow one another at their
  * natural alignment, so a host may map the records by layout.
  */

@@ -10,6 +10,7 @@ packages=(
   libbenchmark-dev valgrind                           # benchmarks
   python3                                             # generator scripts, Python binding
   libcli11-dev python3-matplotlib                     # options of ostrel-sim and ostrel-replay; plots (for /usr/bin/python3)
+  libtomlplusplus-dev                                 # parameter files (TOML), header only
   libfftw3-dev pkg-config                             # turbulent wind of ostrel-sim (inverse FFT)
   libgfortran5 liblapack3 libblas3                    # the OpenFAST stage's simulator (scripts/test-openfast.sh)
   python3-pip python3-setuptools python3-wheel gfortran  # pip install of the Python package; the Fortran example host

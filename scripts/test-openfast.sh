@@ -9,8 +9,9 @@
 # OpenFAST is $OSTREL_OPENFAST, else bin/openfast of the shared folder beside
 # the checkout (../shared/openfast); the case and its prepare-case.sh come from
 # $OSTREL_OPENFAST_DIR, else from the folder that holds the executable's bin/.
-# Without OpenFAST beside the checkout the stage is skipped; an OpenFAST named
-# by either variable that is not there fails it.
+# Without a shared OpenFAST folder beside the checkout (and no variable set)
+# the stage is skipped; a folder that is there but cannot run the stage, or an
+# OpenFAST named by either variable that is not there, fails it.
 # OpenFAST needs Debian's libgfortran5, liblapack3 and libblas3 (install-deps.sh).
 set -euo pipefail
 root=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
@@ -24,8 +25,8 @@ elif [ -n "${OSTREL_OPENFAST_DIR:-}" ]; then
 else
   openfast_dir=$(realpath -m "$root/../shared/openfast")
   openfast=$openfast_dir/bin/openfast
-  if [ ! -x "$openfast" ]; then
-    echo "OpenFAST stage skipped: no $openfast (set OSTREL_OPENFAST to an OpenFAST executable)"
+  if [ ! -e "$openfast_dir" ]; then
+    echo "OpenFAST stage skipped: no $openfast_dir (set OSTREL_OPENFAST to an OpenFAST executable)"
     exit 0
   fi
 fi

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -61,6 +62,29 @@ inline std::string format_row(const Row &row) {
     line += cell;
   }
   return line;
+}
+
+// The comment line that names the parameter set a file was made with.
+constexpr char kFingerprintLine[] = "# parameter set fingerprint: ";
+
+inline std::string fingerprint_line(uint64_t fingerprint) {
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(fingerprint));
+  return std::string(kFingerprintLine) + digits;
+}
+
+// The fingerprint a golden file names, or false when it names none.
+inline bool read_fingerprint(const std::string &path, uint64_t &fingerprint) {
+  std::ifstream in(path);
+  const std::string prefix = kFingerprintLine;
+  std::string line;
+  while (std::getline(in, line) && !line.empty() && line[0] == '#') {
+    if (line.compare(0, prefix.size(), prefix) == 0 && line.size() == prefix.size() + 16U) {
+      fingerprint = std::stoull(line.substr(prefix.size()), nullptr, 16);
+      return true;
+    }
+  }
+  return false;
 }
 
 inline std::vector<Row> read_file(const std::string &path) {

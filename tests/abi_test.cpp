@@ -118,7 +118,8 @@ TEST(LoadTime, EachLoadedCopyIsItsOwnController) {
   LoadedLibrary second;
   EXPECT_TRUE(all_zero_bytes(*second.dw)) << "a second copy must start from its own load-time contents";
   EXPECT_NE(first.dw, second.dw);
-  EXPECT_BITS(first.y->TorqueCmd, 1515000.0);
+  const ostrel::LawScalars &k = ostrel::builtin_parameters().scalars;
+  EXPECT_BITS(first.y->TorqueCmd, k.MaxTorqueRate + k.InitialTorqueRate);
 }
 
 TEST(ReadOnlyStorage, ParameterRecordAndModelPointerAreNotWritable) {
@@ -134,7 +135,7 @@ TEST(ReadOnlyStorage, ParameterRecordAndModelPointerAreNotWritable) {
 
 TEST(LoadTime, ParameterRecordOfALoadedCopyHoldsTheTuning) {
   LoadedLibrary lib;
-  EXPECT_EQ(std::memcmp(lib.constP, &ostrel::Controller::parameters(), sizeof(Ostrel_Parameters)), 0)
+  EXPECT_EQ(std::memcmp(lib.constP, &ostrel::builtin_parameters().tables, sizeof(Ostrel_Parameters)), 0)
       << "Ostrel_ConstP and the tables of the C++ controller differ";
 }
 

@@ -15,7 +15,7 @@ class Filters {
  public:
   ostrel::Conditioned run(double rotorSpeed, double windSpeed) {
     const ostrel::Conditioned c =
-        ostrel::condition(rotorSpeed, windSpeed, dw.NotchA_states, dw.NotchB_states, dw.WindFilter_state);
+        ostrel::condition(ostrel::builtin_parameters().scalars, rotorSpeed, windSpeed, dw.NotchA_states, dw.NotchB_states, dw.WindFilter_state);
     ostrel::commit_notch(c, dw.NotchA_states, dw.NotchB_states);
     return c;
   }

@@ -11,7 +11,6 @@
 
 #include "lookup/linear.hpp"
 #include "ostrel/controller.hpp"
-#include "ostrel/tuning.hpp"
 #include "support/bits.hpp"
 #include "work_records.hpp"
 
@@ -19,11 +18,12 @@ namespace {
 
 using ostrel::Controller;
 using ostrel::StepResult;
-namespace tuning = ostrel::tuning;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
-const Ostrel_Parameters &kTables = Controller::parameters();
+const ostrel::ParameterSet &kBuiltin = ostrel::builtin_parameters();
+const ostrel::LawScalars &kScalars = kBuiltin.scalars;
+const Ostrel_Parameters &kTables = kBuiltin.tables;
 
 struct Measurement {
   double rotorSpeedRpm;
@@ -118,22 +118,22 @@ TEST(StepSignals, AreTheValuesTheLawComputed) {
 
     // conditioning: the wind low-pass's output is q x its new state; the
     // notch cascade's is section B's output from its entry states
-    ASSERT_BITS(s.filteredWindSpeedMps, tuning::kWindGain * after.WindFilter_state);
+    ASSERT_BITS(s.filteredWindSpeedMps, kScalars.WindGain * after.WindFilter_state);
     ASSERT_BITS(s.filteredWindSpeedMps, 0.001998001332666921 * after.WindFilter_state);
     ASSERT_BITS(s.filteredRotorSpeedRpm,
-                ((tuning::kNotchMiddle * before.NotchB_states[0]) + after.NotchB_states[0]) + before.NotchB_states[1]);
+                ((kScalars.NotchMiddle * before.NotchB_states[0]) + after.NotchB_states[0]) + before.NotchB_states[1]);
 
     // pitch loop: the reference at the filtered wind, the error it stores
     ASSERT_BITS(s.speedReferenceRpm,
                 ostrel::lookup::interpolate_linear(s.filteredWindSpeedMps, kTables.SpeedRef_bp, kTables.SpeedRef_table,
-                                                   &referenceCell, tuning::kSpeedRefLastIndex));
+                                                   &referenceCell, kBuiltin.SpeedRef_points - 1U));
     ASSERT_BITS(s.pitchErrorRpm, s.speedReferenceRpm - s.filteredRotorSpeedRpm);
     ASSERT_BITS(s.pitchErrorRpm, after.PitchErrorPrev);
     if (s.minimumPitchLookedUp) {
       ASSERT_BITS(s.minimumPitchDeg, after.MinPitch_outA[0]);
       ASSERT_FALSE(s.minimumPitchDeg > c.outputs().PitchCmd) << "the command is raised to the minimum pitch";
     } else {
-      ASSERT_BITS(c.outputs().PitchCmd, tuning::kMaxPitch);
+      ASSERT_BITS(c.outputs().PitchCmd, kScalars.MaxPitch);
       ASSERT_BITS(after.MinPitch_outA[0], before.MinPitch_outA[0]);
       ASSERT_EQ(after.MinPitch_index[0], before.MinPitch_index[0]);
     }
@@ -143,10 +143,10 @@ TEST(StepSignals, AreTheValuesTheLawComputed) {
     ASSERT_EQ(s.limitRegion, region_of(m.rotorSpeedRpm));
     ASSERT_EQ(s.setpointRegion, region_of(m.rotorSpeedRpm));
     ASSERT_BITS(s.speedSetpointRpm, kTables.SpeedSetpoint_table[s.setpointRegion - 1]);
-    ASSERT_EQ(s.strongWind, s.filteredWindSpeedMps > tuning::kStrongWind);
+    ASSERT_EQ(s.strongWind, s.filteredWindSpeedMps > kScalars.StrongWind);
     if (s.strongWind) {
-      ASSERT_BITS(s.torqueUpperLimitNm, tuning::kTorqueMax);
-      ASSERT_BITS(s.torqueLowerLimitNm, tuning::kTorqueMax);
+      ASSERT_BITS(s.torqueUpperLimitNm, kScalars.TorqueMax);
+      ASSERT_BITS(s.torqueLowerLimitNm, kScalars.TorqueMax);
     }
     ASSERT_BITS(s.torqueSetpointNm, after.TorqueOut);
     if (!std::isnan(s.torqueSetpointNm)) {
@@ -251,7 +251,7 @@ TEST(Snapshot, RestoredIntoAnotherControllerContinuesBitForBit) {
 
   Controller restored;
   restored.restore(original.snapshot());
-  expect_work_records_point_into(restored.states(), Controller::parameters());
+  expect_work_records_point_into(restored.states(), restored.parameters().tables);
   ASSERT_TRUE(same_controller_state(original, restored));
   expect_same_continuation(original, restored, run, 12000, run.size());
 }
@@ -268,7 +268,7 @@ TEST(Snapshot, RestoredTwiceAndIntoItselfRewindsToTheSameState) {
   for (std::size_t k = 3000; k < 9000; ++k) c.step(run[k].rotorSpeedRpm, run[k].windSpeedMps);
   c.restore(at3000);
   c.restore(at3000);
-  expect_work_records_point_into(c.states(), Controller::parameters());
+  expect_work_records_point_into(c.states(), c.parameters().tables);
   expect_same_continuation(reference, c, run, 3000, 20000);
 }
 
@@ -288,7 +288,7 @@ TEST(Snapshot, TakenBeforeAnyInitializationRestoresAnUninitializedController) {
   EXPECT_TRUE(same_controller_state(never, restored));
   // both initialize on their first step, as an uninitialized controller does
   expect_same_continuation(never, restored, operating_run(), 0, 2000);
-  expect_work_records_point_into(restored.states(), Controller::parameters());
+  expect_work_records_point_into(restored.states(), restored.parameters().tables);
 }
 
 TEST(Snapshot, StatesReadBackWithoutPointersRestoreWhenMarkedInitialized) {
@@ -302,7 +302,7 @@ TEST(Snapshot, StatesReadBackWithoutPointersRestoreWhenMarkedInitialized) {
   fromFile.states = without_pointers(fromFile.states);  // what a saved file can hold
   Controller restored;
   restored.restore(fromFile);
-  expect_work_records_point_into(restored.states(), Controller::parameters());
+  expect_work_records_point_into(restored.states(), restored.parameters().tables);
   expect_same_continuation(original, restored, run, 7000, 20000);
 }
 

@@ -17,6 +17,31 @@ const char *const kRegenerate = "scripts/regenerate-golden.sh";
 
 class GoldenTrajectory : public ::testing::TestWithParam<std::string> {};
 
+std::string path_of(const std::string &scenario) {
+  return std::string(OSTREL_GOLDEN_DIR) + "/golden_" + scenario + ".csv";
+}
+
+// Whether the file was made with the set it is replayed on (the built-in one).
+bool made_with_builtin_set(const std::string &path) {
+  uint64_t fingerprint = 0;
+  return golden::read_fingerprint(path, fingerprint) &&
+         fingerprint == ostrel::fingerprint(ostrel::builtin_parameters());
+}
+
+// The one failure a file of another set gives; the replays then skip it.
+TEST_P(GoldenTrajectory, WasMadeWithTheSetItReplays) {
+  const std::string path = path_of(GetParam());
+  uint64_t fingerprint = 0;
+  const bool named = golden::read_fingerprint(path, fingerprint);
+  const uint64_t builtin = ostrel::fingerprint(ostrel::builtin_parameters());
+  EXPECT_TRUE(named && fingerprint == builtin)
+      << path << " was made with the parameter set "
+      << (named ? std::string(ostrel::fingerprint_text(fingerprint).digits) : std::string("(none named)"))
+      << ", the built-in set is " << ostrel::fingerprint_text(builtin).digits
+      << ": the law or its tuning changed. If that is intended, regenerate the trajectories with " << kRegenerate
+      << " and review the diff.";
+}
+
 // The stored row against the records after an action: every value's bits.
 void expect_row(const golden::Row &want, const golden::Row &got, const std::string &where) {
   for (std::size_t k = 0; k < golden::kValueCount; ++k) {
@@ -29,7 +54,10 @@ void expect_row(const golden::Row &want, const golden::Row &got, const std::stri
 }
 
 TEST_P(GoldenTrajectory, ReplaysBitForBitOnTheControllerAndTheExportedLibrary) {
-  const std::string path = std::string(OSTREL_GOLDEN_DIR) + "/golden_" + GetParam() + ".csv";
+  const std::string path = path_of(GetParam());
+  if (!made_with_builtin_set(path)) {
+    GTEST_SKIP() << path << " is of another parameter set (GoldenTrajectory.WasMadeWithTheSetItReplays)";
+  }
   const auto rows = golden::read_file(path);
   ASSERT_FALSE(rows.empty());
 
@@ -70,22 +98,25 @@ golden::Row reference_step(const golden::Row &before, double rotor, double wind,
   golden::Row r{"step", {}};
   double *n = r.values;
   const Ostrel_Parameters &par = *lib.constP;
-  const double tmax = 26612337.24961449;
+  const ostrel::LawScalars &q = ostrel::builtin_parameters().scalars;  // the set the library runs
+  const double tmax = q.TorqueMax;
+  const double tmin = q.TorqueMin;
 
-  const double a = ((1.971185180783638 * s[kA1]) + (0.9924755472951293 * rotor)) - (0.98394845400218 * s[kA2]);
-  const double yA = ((-1.988848615181377 * s[kA1]) + a) + s[kA2];
-  const double b = ((1.9764711302894842 * s[kB1]) + (0.9924755472951293 * yA)) - (0.9860681231246319 * s[kB2]);
-  n[kWindState] = (0.9980019986673331 * s[kWindState]) + wind;
-  const double fw = 0.001998001332666921 * n[kWindState];
+  const double a = ((q.SectionA1 * s[kA1]) + (q.NotchGain * rotor)) - (q.SectionA2 * s[kA2]);
+  const double yA = ((q.NotchMiddle * s[kA1]) + a) + s[kA2];
+  const double b = ((q.SectionB1 * s[kB1]) + (q.NotchGain * yA)) - (q.SectionB2 * s[kB2]);
+  n[kWindState] = (q.WindPole * s[kWindState]) + wind;
+  const double fw = q.WindGain * n[kWindState];
 
   uint32_t cell = 0;
-  const double ref = look1_pbinlcpw(fw, par.SpeedRef_bp, par.SpeedRef_table, &cell, 148U);
-  const double e = ref - (((-1.988848615181377 * s[kB1]) + b) + s[kB2]);
-  double d = ((0.01 * e) * -0.09523809523809523) - (e - s[kErrorPrev]);
-  d = d > 0.03 ? 0.03 : (-0.03 > d ? -0.03 : d);
+  const uint32_t speedRefLast = ostrel::builtin_parameters().SpeedRef_points - 1U;
+  const double ref = look1_pbinlcpw(fw, par.SpeedRef_bp, par.SpeedRef_table, &cell, speedRefLast);
+  const double e = ref - (((q.NotchMiddle * s[kB1]) + b) + s[kB2]);
+  double d = ((q.Period * e) * q.PitchIntegralGain) - (e - s[kErrorPrev]);
+  d = d > q.MaxPitchIncrement ? q.MaxPitchIncrement : (q.MinPitchIncrement > d ? q.MinPitchIncrement : d);
   double pitch = s[kPitch] + d;
-  if (pitch > 70.0) {
-    pitch = 70.0;
+  if (pitch > q.MaxPitch) {
+    pitch = q.MaxPitch;
   } else {
     const double in[1] = {fw};
     const double mp = look_SplNBinCSd(1U, in, &lookups.MinPitch_splineWork);
@@ -96,22 +127,24 @@ golden::Row reference_step(const golden::Row &before, double rotor, double wind,
   const double in[1] = {rotor};
   const double tl = look_SplNBinCSd(1U, in, &lookups.TorqueLow_splineWork);
   const double th = look_SplNBinCSd(1U, in, &lookups.TorqueHigh_splineWork);
-  double upper = fw > 13.0 ? tmax : (k == 1 ? tl : (k == 2 ? th : tmax));
-  double lower = fw > 13.0 ? tmax : (k == 1 ? 0.0 : (k == 2 ? tl : th));
-  upper = upper > tmax ? tmax : (0.0 > upper ? 0.0 : upper);
-  lower = lower > tmax ? tmax : (0.0 > lower ? 0.0 : lower);
+  const bool strong = q.StrongWindRule && fw > q.StrongWind;
+  double upper = strong ? tmax : (k == 1 ? tl : (k == 2 ? th : tmax));
+  double lower = strong ? tmax : (k == 1 ? tmin : (k == 2 ? tl : th));
+  upper = upper > tmax ? tmax : (tmin > upper ? tmin : upper);
+  lower = lower > tmax ? tmax : (tmin > lower ? tmin : lower);
   const double te = par.SpeedSetpoint_table[k - 1] - rotor;
-  const double p = -5000000.0 * te;
-  n[kCandidate] = ((s[kPI] + te) * -33333.333333333336) + p;
+  const double p = q.TorqueProportional * te;
+  n[kCandidate] = ((s[kPI] + te) * q.TorqueIntegral) + p;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wfloat-equal"  // the hold rule is exact equality
   const bool hold = (s[kOut] == upper && p >= 0.0) || (s[kOut] == lower && 0.0 >= p);
 #pragma GCC diagnostic pop
   const double v = hold ? s[kCandidate] : n[kCandidate];
   n[kOut] = v > upper ? upper : (lower > v ? lower : v);
-  n[kPI] = (-2.9999999999999997e-05 * n[kOut]) - (150.0 * te);
+  n[kPI] = (q.TorqueOutputWeight * n[kOut]) - (q.TorqueErrorWeight * te);
   const double change = n[kOut] - s[kRate];
-  n[kRate] = change > 15000.0 ? 15000.0 + s[kRate] : (-15000.0 > change ? s[kRate] - 15000.0 : n[kOut]);
+  n[kRate] = change > q.MaxTorqueRate ? q.MaxTorqueRate + s[kRate]
+                                      : (q.MinTorqueRate > change ? s[kRate] + q.MinTorqueRate : n[kOut]);
 
   n[kRotor] = rotor;
   n[kWind] = wind;
@@ -126,7 +159,10 @@ golden::Row reference_step(const golden::Row &before, double rotor, double wind,
 }
 
 TEST_P(GoldenTrajectory, EveryStoredStepFollowsFromItsPredecessor) {
-  const std::string path = std::string(OSTREL_GOLDEN_DIR) + "/golden_" + GetParam() + ".csv";
+  const std::string path = path_of(GetParam());
+  if (!made_with_builtin_set(path)) {
+    GTEST_SKIP() << path << " is of another parameter set (GoldenTrajectory.WasMadeWithTheSetItReplays)";
+  }
   const auto rows = golden::read_file(path);
   LoadedLibrary lookups;  // prepared spline records for the reference
   lookups.initialize();

@@ -14,7 +14,7 @@ namespace {
 // The pitch loop as the step runs it, on the records of a controller.
 double pitch_step(double filteredWind, double filteredRotor, ostrel::Controller &c, ostrel::StepSignals &signals) {
   Ostrel_States &dw = c.states();
-  return ostrel::regulate_pitch(ostrel::Controller::parameters(), filteredWind, filteredRotor,
+  return ostrel::regulate_pitch(c.parameters(), c.parameters().tables, filteredWind, filteredRotor,
                                 {c.outputs().PitchCmd, dw.PitchErrorPrev, dw.SpeedRef_index, dw.MinPitch_splineWork},
                                 signals);
 }

@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "Ostrel.h"
 #include "support/bits.hpp"
@@ -102,6 +108,41 @@ TEST(Search, InteriorBreakpointBelongsToTheIntervalItStarts) {
     EXPECT_EQ(binsearch_u32d_prevIdx(bp[k], bp, 71U, 71U), k);
   }
 }
+
+#if defined(__linux__) && UINTPTR_MAX > 0xFFFFFFFFU
+// Outside its precondition the search still follows u32 arithmetic: below
+// bp[0] from start 0, right = 0 - 1 wraps to 0xFFFFFFFF and the next probe is
+// bp[(0 + 0xFFFFFFFF) >> 1] = bp[0x7FFFFFFF], 16 GiB on. A reserved,
+// inaccessible range with readable pages only at bp[0] and at that probe
+// gives the probe a defined value: bp[0x7FFFFFFF] <= x < bp[0x80000000], so
+// the search stops there and returns 0x7FFFFFFF.
+TEST(Search, BelowTheFirstBreakpointTheIndicesWrapAsU32) {
+  constexpr uint64_t kProbe = 0x7FFFFFFFU;
+  const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  const uint64_t probeByte = kProbe * sizeof(double);
+  const uint64_t probePage = probeByte / page * page;
+  const uint64_t reserved = probePage + 2U * page;  // bp[0x7FFFFFFF] and bp[0x80000000]
+  void *base = mmap(nullptr, reserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (base == MAP_FAILED) {
+    GTEST_SKIP() << "no 16 GiB of address space to reserve";
+  }
+  unsigned char *const bytes = static_cast<unsigned char *>(base);
+  ASSERT_EQ(mprotect(bytes, page, PROT_READ | PROT_WRITE), 0);
+  ASSERT_EQ(mprotect(bytes + probePage, 2U * page, PROT_READ | PROT_WRITE), 0);
+  double *const bp = static_cast<double *>(base);
+  bp[0] = 0.0;
+  bp[1] = 1.0;
+  bp[2] = 2.0;
+  bp[kProbe] = -10.0;
+  bp[kProbe + 1U] = 10.0;
+  ASSERT_EQ(mprotect(bytes, page, PROT_READ), 0);
+  ASSERT_EQ(mprotect(bytes + probePage, 2U * page, PROT_READ), 0);
+
+  EXPECT_EQ(binsearch_u32d_prevIdx(-1.0, bp, 0U, 2U), 0x7FFFFFFFU);
+  EXPECT_EQ(binsearch_u32d_prevIdx(0.5, bp, 0U, 2U), 0U) << "inside its precondition, as ever";
+  munmap(base, reserved);
+}
+#endif
 
 // After a missed first probe the prelookups halve a power-of-two count of
 // candidates: every vector length (powers of two and their neighbours

@@ -191,12 +191,12 @@ TEST_P(ModelSplines, ResultDoesNotDependOnTheStartingCellOrTheDimensionConstant)
   const uint32_t otherDimension = 7U;
   w.TableRec->DimConst = &otherDimension;
   EXPECT_BITS(lookup(m.bp[0] + step), [&] {
-    w.TableRec->DimConst = &ostrel::Controller::parameters().Spline_dimConst;
+    w.TableRec->DimConst = &ostrel::builtin_parameters().tables.Spline_dimConst;
     return lookup(m.bp[0] + step);
   }());
 }
 
-const Ostrel_Parameters &P = ostrel::Controller::parameters();  // the tables a controller's records point at
+const Ostrel_Parameters &P = ostrel::builtin_parameters().tables;  // the tables a controller's records point at
 INSTANTIATE_TEST_SUITE_P(
     Model, ModelSplines,
     ::testing::Values(ModelLookup{"MinPitch", &Ostrel_States::MinPitch_splineWork, P.MinPitch_bp, P.MinPitch_table, 71U},
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SplinePreparation, WorkRecordsPointIntoTheirOwnCellsAndTables) {
   ostrel::Controller c;
   c.initialize();
-  expect_work_records_point_into(c.states(), ostrel::Controller::parameters());
+  expect_work_records_point_into(c.states(), c.parameters().tables);
 }
 
 }  // namespace

@@ -18,15 +18,19 @@ namespace {
 void torque_step(double rotorSpeed, double filteredWind, ostrel::Controller &c, ostrel::StepSignals &signals) {
   Ostrel_States &dw = c.states();
   const double target = ostrel::regulate_torque(
-      ostrel::Controller::parameters(), rotorSpeed, filteredWind,
+      c.parameters().scalars, c.parameters().tables, rotorSpeed, filteredWind,
       {dw.RegionLimit_index, dw.RegionSetpoint_index, dw.TorqueLow_splineWork, dw.TorqueHigh_splineWork,
        dw.TorqueCandidate, dw.TorqueOut, dw.TorquePI_state},
       signals);
-  c.outputs().TorqueCmd = ostrel::limit_rate(target, dw.TorqueRate_state);
+  c.outputs().TorqueCmd = ostrel::limit_rate(c.parameters().scalars, target, dw.TorqueRate_state);
 }
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kTmax = 26612337.24961449;
+// The rate limiter's numbers, from the set the controllers run on.
+const double kRate = ostrel::builtin_parameters().scalars.MaxTorqueRate;          // 15000 N m per step
+const double kFall = ostrel::builtin_parameters().scalars.MinTorqueRate;          // -15000
+const double kRateStart = ostrel::builtin_parameters().scalars.InitialTorqueRate;  // 1500000 N m
 const double kInitialTorque = 13306168.624807244;
 
 // The torque curves at a rotor speed, from a prepared controller of their own.
@@ -53,7 +57,7 @@ TEST(TorqueLoop, FirstTwoStepsAtFiveRpmSitOnTheHighCurve) {
   EXPECT_BITS(c.states().TorqueCandidate, candidate);
   EXPECT_BITS(c.states().TorqueOut, th) << "no hold: the initial output lies on neither limit; saturated to the lower";
   EXPECT_BITS(c.states().TorquePI_state, (-2.9999999999999997e-05 * th) - (150.0 * e));
-  EXPECT_BITS(c.outputs().TorqueCmd, 15000.0 + 1500000.0);
+  EXPECT_BITS(c.outputs().TorqueCmd, kRate + kRateStart);
   EXPECT_BITS(c.states().TorqueRate_state, c.outputs().TorqueCmd);
 
   const double firstCandidate = c.states().TorqueCandidate;
@@ -66,7 +70,7 @@ TEST(TorqueLoop, FirstTwoStepsAtFiveRpmSitOnTheHighCurve) {
   EXPECT_LT(c.states().TorqueCandidate, th);
   EXPECT_NEAR(c.states().TorqueCandidate, th, 2e5);
   EXPECT_LT(firstCandidate, th);
-  EXPECT_BITS(c.outputs().TorqueCmd, 15000.0 + (15000.0 + 1500000.0));
+  EXPECT_BITS(c.outputs().TorqueCmd, kRate + (kRate + kRateStart));
 }
 
 TEST(TorqueLoop, StrongWindPutsBothLimitsOnTheCeiling) {
@@ -89,10 +93,10 @@ TEST(TorqueLoop, StrongWindPutsBothLimitsOnTheCeiling) {
       ASSERT_BITS(c.states().TorqueOut, kTmax) << "step " << k;
     }
     if (k == 525) {
-      EXPECT_BITS(c.outputs().TorqueCmd, 1500000.0 + 525 * 15000.0);
+      EXPECT_BITS(c.outputs().TorqueCmd, kRateStart + 525 * kRate);
     }
   }
-  EXPECT_BITS(c.outputs().TorqueCmd, 1500000.0 + 600 * 15000.0) << "still rising by 15000 per step";
+  EXPECT_BITS(c.outputs().TorqueCmd, kRateStart + 600 * kRate) << "still rising by MaxTorqueRate per step";
 }
 
 // One torque step from a chosen state: a previous output on neither limit and
@@ -225,10 +229,10 @@ TEST(RateLimiter, MovesAtMostFifteenThousandPerStep) {
     double rateState;
     double expected;
   } cases[] = {
-      {15000.0, 0.0},     // D = -15000 exactly: follows the output
-      {-15000.0, 0.0},    // D = +15000 exactly
-      {15000.5, 0.5},     // D below -15000: state - 15000
-      {-15000.5, -0.5},   // D above +15000: 15000 + state
+      {-kFall, 0.0},          // D = -15000 exactly: follows the output
+      {-kRate, 0.0},          // D = +15000 exactly
+      {-kFall + 0.5, 0.5},    // D below -15000: state + (-15000)
+      {-kRate - 0.5, -0.5},   // D above +15000: 15000 + state
       {7.0, 0.0},
   };
   for (const auto &t : cases) {
@@ -265,7 +269,7 @@ TEST(TorqueLoop, NaNRotorSpeedPersistsUntilReinitialization) {
   EXPECT_BITS(c.states().TorqueOut, kInitialTorque);
   c.step(4.0, 8.0);
   EXPECT_FALSE(std::isnan(c.outputs().TorqueCmd));
-  EXPECT_BITS(c.outputs().TorqueCmd, 1500000.0 + 15000.0);
+  EXPECT_BITS(c.outputs().TorqueCmd, kRateStart + kRate);
 }
 
 }  // namespace

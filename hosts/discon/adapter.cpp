@@ -6,10 +6,12 @@
 
 #include "call_timing.hpp"
 #include "conversions.hpp"
+#include "law_limits.hpp"
 #include "support/number_text.hpp"
 #include "parameter_file.hpp"
 #include "swap_records.hpp"
 
+using ostrel_text::double_text;
 using ostrel_text::float_text;
 
 namespace ostrel_discon {
@@ -20,14 +22,28 @@ Outcome success() { return {}; }
 Outcome warning(std::string text) { return {1, std::move(text)}; }
 Outcome fatal(std::string text) { return {-1, std::move(text)}; }
 
+// An outcome that also warns of `text` (nothing when empty); a fatal error stays as it is.
+Outcome and_warning(Outcome outcome, const std::string &text) {
+  if (outcome.fail < 0 || text.empty()) {
+    return outcome;
+  }
+  outcome.message = outcome.message.empty() ? text : outcome.message + "; " + text;
+  outcome.fail = 1;
+  return outcome;
+}
+
 // Hosts pass Fortran strings with the length in record 50, sometimes with and
 // sometimes without the null: the string ends at its null or after that many
 // characters, whichever comes first, and nothing beyond is read. A length
 // record that is no length gives no string. Trailing blanks are Fortran
 // padding.
+constexpr float kLongestString = 65536.0f;
+
+// Whether record 50 gives a length of at least one character.
+bool names_a_length(float lengthRecord) { return lengthRecord >= 1.0f && lengthRecord <= kLongestString; }
+
 std::string host_string(const char *text, float lengthRecord) {
-  constexpr float kLongestString = 65536.0f;
-  if (text == nullptr || !(lengthRecord >= 0.0f) || lengthRecord > kLongestString) {
+  if (text == nullptr || !names_a_length(lengthRecord)) {
     return "";
   }
   const auto limit = static_cast<std::size_t>(lengthRecord);
@@ -40,6 +56,18 @@ std::string host_string(const char *text, float lengthRecord) {
     s.pop_back();
   }
   return s;
+}
+
+// A name whose length record says there is none: the host's records are out
+// of step with its string, and a named parameter file or checkpoint would be
+// passed over. Only the first character is looked at, since record 50 allows
+// no more; a null or a blank there is an empty (or Fortran-padded) name.
+std::string in_file_length_error(const char *text, float lengthRecord) {
+  if (text == nullptr || names_a_length(lengthRecord) || text[0] == '\0' || text[0] == ' ') {
+    return "";
+  }
+  return "the input file name (accINFILE) is not empty, but its length in record 50 is " + float_text(lengthRecord) +
+         ": the host's record 50 must hold the name's length (the adapter reads no more of the name than it says)";
 }
 
 enum class Status { First, Step, Final, Checkpoint, Restart, Unknown };
@@ -134,6 +162,31 @@ double measured_pitch_deg(const float *swap) {
   return pitch_deg_from_rad(sum / 3.0);
 }
 
+// The warning of a start pitch the law could not hold, empty when it could.
+std::string start_pitch_warning(const float *swap, double measuredDeg, double startDeg, const LawLimits &limits) {
+  if (!(measuredDeg < startDeg) && !(measuredDeg > startDeg)) {
+    return "";
+  }
+  return "the blade pitch at the first call (records 4, 33, 34: " + float_text(read_record(swap, record::BladePitch1)) +
+         ", " + float_text(read_record(swap, record::BladePitch2)) + ", " +
+         float_text(read_record(swap, record::BladePitch3)) + " rad, a mean of " + double_text(measuredDeg) +
+         " degrees) is outside the law's pitch range, " + double_text(limits.lowestMinimumPitchDeg) + " to " +
+         double_text(limits.maxPitchDeg) + " degrees: the controller starts from " + double_text(startDeg) +
+         " degrees (are the records in radians?)";
+}
+
+// The warning of a start torque the law could not hold, empty when it could.
+std::string start_torque_warning(float record23, double ratio, double measuredNm, double startNm,
+                                 const LawLimits &limits) {
+  if (!(measuredNm < startNm) && !(measuredNm > startNm)) {
+    return "";
+  }
+  return "the measured generator torque (record 23) " + float_text(record23) + " N m times GearboxRatio " +
+         double_text(ratio) + " is " + double_text(measuredNm) + " N m, outside the law's torque range, " +
+         double_text(limits.torqueMinNm) + " to " + double_text(limits.torqueMaxNm) +
+         " N m: the controller starts from " + double_text(startNm) + " N m";
+}
+
 std::string timing_error(CallTiming timing, float lastStepTime, float time) {
   const std::string span = "from " + float_text(lastStepTime) + " s to " + float_text(time) + " s";
   switch (timing) {
@@ -162,7 +215,14 @@ Outcome Adapter::call(float *swap, const char *inFile) {
   }
 #pragma GCC diagnostic pop
   const float inFileLength = read_record(swap, record::InFileLength);
-  switch (status_of(status)) {
+  const Status kind = status_of(status);
+  if (kind == Status::First || kind == Status::Checkpoint || kind == Status::Restart) {
+    const std::string error = in_file_length_error(inFile, inFileLength);
+    if (!error.empty()) {
+      return fatal(error);
+    }
+  }
+  switch (kind) {
     case Status::First:
       return start(swap, host_string(inFile, inFileLength));
     case Status::Step:
@@ -224,18 +284,20 @@ Outcome Adapter::start(float *swap, const std::string &parameterFile) {
   state_.settings = settings;
   parameterFile_ = parameterFile;
   running_ = true;
+  finished_ = false;
   Outcome outcome = settings.startMode == StartMode::Host ? start_at_host_operating_point(swap, m)
                                                           : step_and_write(swap, m);
-  if (outcome.fail == 0 && parameterFile.empty()) {
-    outcome = warning("no parameter file named: running with the defaults (GearboxRatio 1, RotorSpeedSource "
-                      "rotor, no debug file)");
+  if (parameterFile.empty()) {
+    outcome = and_warning(outcome, "no parameter file named: running with the defaults (GearboxRatio 1, "
+                                   "RotorSpeedSource rotor, no debug file)");
   }
   return outcome;
 }
 
 Outcome Adapter::advance(float *swap) {
   if (!running_) {
-    return fatal("a step (status 1) before the first call (status 0) or after the final call (status -1)");
+    return fatal(finished_ ? "a step (status 1) after the final call (status -1): the simulation has ended"
+                           : "a step (status 1) before the first call (status 0)");
   }
   if (shared_) {
     return fatal(std::string("no more demands after a second first call: ") + kSharedCopy);
@@ -261,6 +323,7 @@ Outcome Adapter::advance(float *swap) {
 
 Outcome Adapter::finish() {
   running_ = false;
+  finished_ = true;
   shared_ = false;
   const std::string error = log_.close();
   return error.empty() ? success() : warning(error);
@@ -268,7 +331,10 @@ Outcome Adapter::finish() {
 
 Outcome Adapter::save(const std::string &checkpointFile) {
   if (!running_) {
-    return fatal("a checkpoint (status -8) before the first call (status 0): there is no controller state to write");
+    return fatal(finished_ ? "a checkpoint (status -8) after the final call (status -1): the simulation has ended, "
+                             "so there is no running controller to write (take checkpoints before the final call)"
+                           : "a checkpoint (status -8) before the first call (status 0): there is no controller "
+                             "state to write");
   }
   if (shared_) {
     return fatal(std::string("no checkpoint after a second first call: ") + kSharedCopy);
@@ -279,8 +345,12 @@ Outcome Adapter::save(const std::string &checkpointFile) {
   // the debug file's length with every line so far; they reach the file
   // once the checkpoint is written (a refused checkpoint changes no file)
   state_.debugFileLength = log_.length();
+  std::string error = log_.contents_hash(state_.debugFileContents);
+  if (!error.empty()) {
+    return fatal(error);
+  }
   const std::vector<NamedFile> ownFiles = {{parameterFile_, "parameter file"}, {log_.path(), "debug file"}};
-  const std::string error = write_checkpoint(checkpointFile, state_, controller_, ownFiles);
+  error = write_checkpoint(checkpointFile, state_, controller_, ownFiles);
   if (!error.empty()) {
     return fatal(error);
   }
@@ -303,9 +373,11 @@ Outcome Adapter::restore(float *swap, const std::string &checkpointFile) {
   }
   DebugLog log;
   if (!debugFile.empty()) {
-    error = log.open(debugFile, "", DebugStart{true, checkpoint.adapter.debugFileLength});
+    const DebugStart start{true, checkpoint.adapter.debugFileLength, checkpoint.debugFileContentsKnown,
+                           checkpoint.adapter.debugFileContents};
+    error = log.open(debugFile, "", start);
     if (!error.empty()) {
-      return fatal(error);
+      return fatal(error + " (restart from " + checkpointFile + ")");
     }
   }
 
@@ -315,20 +387,36 @@ Outcome Adapter::restore(float *swap, const std::string &checkpointFile) {
   state_ = checkpoint.adapter;
   parameterFile_.clear();
   running_ = true;
+  finished_ = false;
   write_outputs(swap);
   return success();
 }
 
 // The first call's demands are the host's own pitch and a torque to match:
-// the law's first step is the next call's.
+// the law's first step is the next call's. A pitch or torque outside the
+// law's range (degrees passed as radians, a torque in other units) starts
+// from the nearest the law can hold, with a warning, never from beyond.
 Outcome Adapter::start_at_host_operating_point(float *swap, const Measurements &m) {
-  const ostrel::OperatingPoint point{
-      m.rotorSpeedRpm, m.windSpeed, measured_pitch_deg(swap),
-      rotor_torque(read_record(swap, record::MeasuredGeneratorTorque), state_.settings.gearboxRatio)};
+  const LawLimits limits = law_limits(controller_.parameters());
+  const double measuredPitch = measured_pitch_deg(swap);
+  const float torqueRecord = read_record(swap, record::MeasuredGeneratorTorque);
+  const double measuredTorque = rotor_torque(torqueRecord, state_.settings.gearboxRatio);
+  // 0 (of either sign) stays: the host knows no torque, the law chooses its least
+  const double torque = std::fpclassify(measuredTorque) == FP_ZERO
+                            ? measuredTorque
+                            : clamped(measuredTorque, limits.torqueMinNm, limits.torqueMaxNm);
+  const ostrel::OperatingPoint point{m.rotorSpeedRpm, m.windSpeed,
+                                     clamped(measuredPitch, limits.lowestMinimumPitchDeg, limits.maxPitchDeg), torque};
   const ostrel::OperatingPointStart start = controller_.start_at(point);
   state_.lastStepTime = m.time;
   write_outputs(swap);
-  return log_call(swap, m, start.signals);
+  Outcome outcome = log_call(swap, m, start.signals);
+  outcome = and_warning(outcome, start_pitch_warning(swap, measuredPitch, point.pitchDeg, limits));
+  if (std::fpclassify(measuredTorque) != FP_ZERO) {
+    outcome = and_warning(outcome, start_torque_warning(torqueRecord, state_.settings.gearboxRatio, measuredTorque,
+                                                        start.torqueNm, limits));
+  }
+  return outcome;
 }
 
 Outcome Adapter::step_and_write(float *swap, const Measurements &m) {
@@ -348,12 +436,11 @@ Outcome Adapter::log_call(const float *swap, const Measurements &m, const ostrel
                      m.hubWindSpeed,
                      m.rotorSpeedRpm,
                      m.windSpeed,
-                     signals.filteredRotorSpeedRpm,
-                     signals.filteredWindSpeedMps,
                      controller_.outputs().PitchCmd,
                      controller_.outputs().TorqueCmd,
                      read_record(swap, record::CollectivePitchDemand),
-                     read_record(swap, record::GeneratorTorqueDemand)};
+                     read_record(swap, record::GeneratorTorqueDemand),
+                     signals};
   const std::string error = log_.write(row);
   return error.empty() ? success() : warning(error);
 }

@@ -52,6 +52,7 @@ class Adapter {
   std::string parameterFile_;  // of the first call; empty after a restore
   DebugLog log_;
   bool running_ = false;  // between a first call (or a restore) and the final call
+  bool finished_ = false;  // a final call ended the last run
   bool shared_ = false;   // a second first call came while running: two turbines on one copy
 };
 

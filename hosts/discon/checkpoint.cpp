@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 #include "byte_codec.hpp"
 #include "checksum.hpp"
+#include "file_reading.hpp"
+#include "restored_state.hpp"
 #include "saved_fields.hpp"
+#include "support/number_text.hpp"
 
 namespace ostrel_discon {
 
@@ -15,15 +17,19 @@ namespace {
 
 constexpr char kFormatName[24] = {'O', 's', 't', 'r', 'e', 'l', ' ', 'D', 'I', 'S', 'C', 'O',
                                   'N', ' ', 'c', 'h', 'e', 'c', 'k', 'p', 'o', 'i', 'n', 't'};
-constexpr uint32_t kFormatVersion = 2;
+constexpr uint32_t kFormatVersion = 3;
 constexpr uint32_t kFirstVersion = 1;
+constexpr uint32_t kVersionWithoutDebugContents = 2;
 constexpr std::size_t kHeaderBytes = sizeof kFormatName + 4 + 8 + 8;
 
 // State bytes apart from the DebugFile path's characters.
 constexpr std::size_t fixed_state_bytes(uint32_t version) {
-  return version == kFirstVersion ? 8 + 4 + 4 + saved_state_bytes(SplineData::Kept) + 4
-                                  : 8 + 4 + 4 + 4 + 8 + saved_state_bytes(SplineData::Left) + 4;
+  return version == kFirstVersion                  ? 8 + 4 + 4 + saved_state_bytes(SplineData::Kept) + 4
+         : version == kVersionWithoutDebugContents ? 8 + 4 + 4 + 4 + 8 + saved_state_bytes(SplineData::Left) + 4
+                                                   : 8 + 4 + 4 + 4 + 8 + 8 + saved_state_bytes(SplineData::Left) + 4;
 }
+
+bool known_version(uint32_t version) { return version >= kFirstVersion && version <= kFormatVersion; }
 
 std::string format_signature() { return std::string(kFormatName, sizeof kFormatName); }
 
@@ -34,7 +40,8 @@ std::vector<unsigned char> encode_state(const AdapterState &adapter, const ostre
   w.u32(static_cast<uint32_t>(adapter.settings.startMode));
   w.f32(adapter.lastStepTime);
   w.u64(adapter.debugFileLength);
-  visit_saved_fields(c.inputs(), c.outputs(), c.states(), SplineData::Left, [&w](const auto &field) { w.field(field); });
+  w.u64(adapter.debugFileContents);
+  visit_saved_fields(c.inputs(), c.outputs(), c.states(), SplineData::Left, [&w](const char *, const auto &field) { w.field(field); });
   w.text(adapter.settings.debugFile);
   return w.bytes();
 }
@@ -49,43 +56,54 @@ std::string encode_file(const std::vector<unsigned char> &state) {
   return std::string(w.bytes().begin(), w.bytes().end());
 }
 
-bool read_file(const std::string &path, std::vector<unsigned char> &bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return false;
-  }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
+// The fields of a header, as read.
+struct Header {
+  uint32_t version = 0;
+  uint64_t stateBytes = 0;
+  uint64_t checksum = 0;
+};
 
-std::string check_header(const std::string &path, const std::vector<unsigned char> &bytes, uint32_t &version) {
-  const std::size_t nameBytes = bytes.size() < sizeof kFormatName ? bytes.size() : sizeof kFormatName;
-  if (bytes.empty() || std::memcmp(bytes.data(), kFormatName, nameBytes) != 0) {
+// The longest DebugFile path a state may hold, bytes: far beyond any file
+// system's, so that the state's size is bounded before it is read.
+constexpr uint64_t kLongestPath = 65536;
+
+// Reads and checks the header against the file's size: nothing more is read
+// from a file that is no checkpoint or whose size does not fit.
+std::string read_header(const std::string &path, ReadOnlyFile &file, Header &h) {
+  unsigned char bytes[kHeaderBytes];
+  const std::size_t headBytes = file.size() < kHeaderBytes ? static_cast<std::size_t>(file.size()) : kHeaderBytes;
+  if (!file.read(bytes, headBytes)) {
+    return "cannot read the checkpoint file '" + path + "'";
+  }
+  const std::size_t nameBytes = headBytes < sizeof kFormatName ? headBytes : sizeof kFormatName;
+  if (headBytes == 0 || std::memcmp(bytes, kFormatName, nameBytes) != 0) {
     return path + " is not an Ostrel DISCON checkpoint (its format name differs)";
   }
-  if (bytes.size() < kHeaderBytes) {
-    return "checkpoint " + path + " is truncated: " + std::to_string(bytes.size()) + " bytes, shorter than its " +
+  if (headBytes < kHeaderBytes) {
+    return "checkpoint " + path + " is truncated: " + std::to_string(headBytes) + " bytes, shorter than its " +
            std::to_string(kHeaderBytes) + "-byte header";
   }
-  ByteReader header(bytes.data() + sizeof kFormatName, kHeaderBytes - sizeof kFormatName);
-  version = header.u32();
-  const uint64_t stateBytes = header.u64();
-  const uint64_t checksum = header.u64();
-  if (version != kFormatVersion && version != kFirstVersion) {
-    return "checkpoint " + path + " has format version " + std::to_string(version) + "; this adapter reads versions " +
-           std::to_string(kFirstVersion) + " and " + std::to_string(kFormatVersion);
+  ByteReader header(bytes + sizeof kFormatName, kHeaderBytes - sizeof kFormatName);
+  h.version = header.u32();
+  h.stateBytes = header.u64();
+  h.checksum = header.u64();
+  if (!known_version(h.version)) {
+    return "checkpoint " + path + " has format version " + std::to_string(h.version) +
+           "; this adapter reads versions " + std::to_string(kFirstVersion) + " to " + std::to_string(kFormatVersion);
   }
-  const std::size_t held = bytes.size() - kHeaderBytes;
-  if (held < stateBytes) {
-    return "checkpoint " + path + " is truncated: its header announces " + std::to_string(stateBytes) +
+  const uint64_t held = file.size() - kHeaderBytes;
+  if (held < h.stateBytes) {
+    return "checkpoint " + path + " is truncated: its header announces " + std::to_string(h.stateBytes) +
            " bytes of state, the file holds " + std::to_string(held);
   }
-  if (held > stateBytes) {
+  if (held > h.stateBytes) {
     return "checkpoint " + path + " holds " + std::to_string(held) + " bytes of state where its header announces " +
-           std::to_string(stateBytes);
+           std::to_string(h.stateBytes);
   }
-  if (fnv1a64(bytes.data() + kHeaderBytes, held) != checksum) {
-    return "checkpoint " + path + " is corrupt: its checksum does not match its contents";
+  const uint64_t largest = fixed_state_bytes(h.version) + kLongestPath;
+  if (h.stateBytes > largest) {
+    return "checkpoint " + path + " holds " + std::to_string(held) + " bytes of state, more than a version " +
+           std::to_string(h.version) + " state takes (at most " + std::to_string(largest) + ")";
   }
   return "";
 }
@@ -108,7 +126,7 @@ bool same_spline_data(const Ostrel_States &saved, const Ostrel_States &f) {
 // Every index cell inside its lookup's range: the lookups read tables at the
 // stored index before they move it.
 bool index_cells_in_range(const Ostrel_States &dw) {
-  const Ostrel_Parameters &p = ostrel::Controller::parameters();
+  const Ostrel_Parameters &p = ostrel::builtin_parameters().tables;
   const auto last = [](const auto &bp) { return static_cast<uint32_t>(std::size(bp) - 1); };
   return dw.SpeedRef_index < last(p.SpeedRef_bp) && dw.RegionLimit_index <= last(p.Region_bp) &&
          dw.RegionSetpoint_index <= last(p.Region_bp) && dw.TorqueLow_index[0] < p.TorqueLow_lastIndex &&
@@ -130,17 +148,23 @@ std::string decode_state(const std::string &path, uint32_t version, const std::v
   const uint32_t start = version == kFirstVersion ? 1U : r.u32();  // version 1 started at rest
   c.adapter.lastStepTime = r.f32();
   c.adapter.debugFileLength = version == kFirstVersion ? kDebugLengthUnknown : r.u64();
+  c.debugFileContentsKnown = version > kVersionWithoutDebugContents;
+  c.adapter.debugFileContents = c.debugFileContentsKnown ? r.u64() : 0;
   const SplineData splineData = version == kFirstVersion ? SplineData::Kept : SplineData::Left;
-  visit_saved_fields(s.inputs, s.outputs, s.states, splineData, [&r](auto &field) { r.field(field); });
+  visit_saved_fields(s.inputs, s.outputs, s.states, splineData, [&r](const char *, auto &field) { r.field(field); });
   c.adapter.settings.debugFile = r.text();
   if (!r.ok() || r.left() != 0) {
     return bad + std::to_string(state.size()) + " bytes of state, which is not the size of a version " +
            std::to_string(version) + " state (" + std::to_string(fixed_state_bytes(version)) +
            " bytes and the debug file name)";
   }
-  if (!valid_gearbox_ratio(c.adapter.settings.gearboxRatio) || source > 1U || start > 1U ||
-      !std::isfinite(c.adapter.lastStepTime)) {
-    return bad + "impossible settings (gearbox ratio, rotor speed source, start mode or time)";
+  if (!valid_gearbox_ratio(c.adapter.settings.gearboxRatio)) {
+    return bad + "impossible settings: GearboxRatio " + ostrel_text::double_text(c.adapter.settings.gearboxRatio) +
+           ", where a parameter file allows " + ostrel_text::double_text(kLeastGearboxRatio) + " to " +
+           ostrel_text::double_text(kGreatestGearboxRatio);
+  }
+  if (source > 1U || start > 1U || !std::isfinite(c.adapter.lastStepTime)) {
+    return bad + "impossible settings (rotor speed source, start mode or time)";
   }
   c.adapter.settings.rotorSpeedSource = static_cast<RotorSpeedSource>(source);
   c.adapter.settings.startMode = static_cast<StartMode>(start);
@@ -150,7 +174,8 @@ std::string decode_state(const std::string &path, uint32_t version, const std::v
   if (splineData == SplineData::Kept && !same_spline_data(s.states, fresh.states())) {
     return bad + "spline data of a different controller";
   }
-  return "";
+  const std::string stateError = restored_state_error(s, splineData);
+  return stateError.empty() ? "" : bad + stateError;
 }
 
 }  // namespace
@@ -165,17 +190,24 @@ std::string write_checkpoint(const std::string &path, const AdapterState &adapte
 }
 
 std::string read_checkpoint(const std::string &path, Checkpoint &checkpoint) {
-  std::vector<unsigned char> bytes;
-  if (!read_file(path, bytes)) {
-    return "cannot read the checkpoint file '" + path + "'";
-  }
-  uint32_t version = 0;
-  std::string error = check_header(path, bytes, version);
+  ReadOnlyFile file;
+  std::string error = file.open(path, "checkpoint file");
   if (!error.empty()) {
     return error;
   }
-  const std::vector<unsigned char> state(bytes.begin() + kHeaderBytes, bytes.end());
-  return decode_state(path, version, state, checkpoint);
+  Header header;
+  error = read_header(path, file, header);
+  if (!error.empty()) {
+    return error;
+  }
+  std::vector<unsigned char> state(static_cast<std::size_t>(header.stateBytes));
+  if (!file.read(state.data(), state.size())) {
+    return "cannot read the checkpoint file '" + path + "'";
+  }
+  if (fnv1a64(state.data(), state.size()) != header.checksum) {
+    return "checkpoint " + path + " is corrupt: its checksum does not match its contents";
+  }
+  return decode_state(path, header.version, state, checkpoint);
 }
 
 }  // namespace ostrel_discon

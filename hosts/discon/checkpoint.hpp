@@ -2,7 +2,7 @@
 //
 // Layout, little-endian:
 //   header  24 bytes  format name "Ostrel DISCON checkpoint"
-//            u32      format version (2)
+//            u32      format version (3)
 //            u64      size of the state bytes that follow
 //            u64      FNV-1a 64 checksum of the state bytes
 //   state    f64      GearboxRatio
@@ -10,13 +10,16 @@
 //            u32      StartMode (0 host, 1 rest)
 //            f32      time of the last step, s
 //            u64      bytes of the debug file when the checkpoint was taken
+//            u64      FNV-1a 64 of those bytes: which debug file it was
 //            ...      the controller fields of saved_fields.hpp, in order
 //                     (f64 for reals, u32 for index cells)
 //            u32 + n  DebugFile path, n bytes
 //
-// Version 1, still read: no StartMode and no debug file length (a restart
-// then continues the debug file where it ends), and the spline data derived
-// from the tables among the controller fields (checked, then prepared anew).
+// Version 2, still read: no hash of the debug file (a restart then cuts a
+// debug file back to the length only where a line ends). Version 1 also has
+// no StartMode and no debug file length (a restart then continues the debug
+// file where it ends), and the spline data derived from the tables among the
+// controller fields (checked, then prepared anew).
 #pragma once
 
 #include <cstdint>
@@ -36,6 +39,7 @@ struct AdapterState {
   Settings settings;
   float lastStepTime = 0.0f;       // record 2 of the last call that stepped
   uint64_t debugFileLength = 0;    // on restore: the length to cut the debug file back to
+  uint64_t debugFileContents = 0;  // FNV-1a 64 of the debug file's first debugFileLength bytes
 };
 
 // A checkpoint's contents, checked and ready to restore: the controller's
@@ -43,6 +47,7 @@ struct AdapterState {
 struct Checkpoint {
   AdapterState adapter;
   ostrel::Snapshot controller;
+  bool debugFileContentsKnown = false;  // false before version 3
 };
 
 // Writes through a temporary file beside `path` and a rename, and only over

@@ -23,6 +23,7 @@
 #define O_NONBLOCK 0
 #endif
 
+#include "checksum.hpp"
 #include "support/number_text.hpp"
 
 using ostrel_text::double_text;
@@ -32,11 +33,17 @@ namespace ostrel_discon {
 
 namespace {
 
-const char kHeader[] =
-    "time_s,generator_speed_radps,rotor_speed_radps,hub_wind_speed_mps,rotor_speed_rpm,wind_speed_mps,"
-    "filtered_rotor_speed_rpm,filtered_wind_speed_mps,pitch_cmd_deg,torque_cmd_Nm,pitch_demand_rad,"
-    "generator_torque_demand_Nm\n";
+// The file's own columns, then the step's other signals.
+#define OSTREL_DEBUG_OWN_COLUMNS                                                                        \
+  "time_s,generator_speed_radps,rotor_speed_radps,hub_wind_speed_mps,rotor_speed_rpm,wind_speed_mps," \
+  "filtered_rotor_speed_rpm,filtered_wind_speed_mps,pitch_cmd_deg,torque_cmd_Nm,pitch_demand_rad,"     \
+  "generator_torque_demand_Nm"
+const char kHeader[] = OSTREL_DEBUG_OWN_COLUMNS OSTREL_DEBUG_SIGNAL_COLUMNS "\n";
 constexpr std::size_t kHeaderBytes = sizeof kHeader - 1;
+// What every Ostrel debug file starts with, this one and one with the own
+// columns only: either is recognised as a debug file (and may be rewritten).
+const char kSignature[] = OSTREL_DEBUG_OWN_COLUMNS;
+constexpr std::size_t kSignatureBytes = sizeof kSignature - 1;
 
 const char *const kOwnFileAdvice =
     "give every turbine a parameter file of its own with a DebugFile of its own";
@@ -69,21 +76,27 @@ bool seek_to(int fd, uint64_t position) {
 #endif
 }
 
-bool is_debug_file(int fd, uint64_t size) {
-  if (size < kHeaderBytes || !seek_to(fd, 0)) {
+// Whether the file's first `count` bytes are `text`.
+bool starts_with(int fd, uint64_t size, const char *text, std::size_t count) {
+  if (size < count || !seek_to(fd, 0)) {
     return false;
   }
   char head[kHeaderBytes];
   std::size_t got = 0;
-  while (got < kHeaderBytes) {
-    const auto n = ::read(fd, head + got, static_cast<unsigned>(kHeaderBytes - got));
+  while (got < count) {
+    const auto n = ::read(fd, head + got, static_cast<unsigned>(count - got));
     if (n <= 0) {
       return false;
     }
     got += static_cast<std::size_t>(n);
   }
-  return std::memcmp(head, kHeader, kHeaderBytes) == 0;
+  return std::memcmp(head, text, count) == 0;
 }
+
+bool is_debug_file(int fd, uint64_t size) { return starts_with(fd, size, kSignature, kSignatureBytes); }
+
+// A debug file with this header, whose lines have every column.
+bool has_this_header(int fd, uint64_t size) { return starts_with(fd, size, kHeader, kHeaderBytes); }
 
 template <typename Real>
 char *put_number(char *at, char *end, Real value, char after) {
@@ -103,6 +116,8 @@ void DebugLog::swap(DebugLog &other) noexcept {
   std::swap(waiting_, other.waiting_);
   std::swap(writtenThrough_, other.writtenThrough_);
   std::swap(lastTime_, other.lastTime_);
+  std::swap(hashedThrough_, other.hashedThrough_);
+  std::swap(hashed_, other.hashed_);
   std::swap(buffer_, other.buffer_);
 }
 
@@ -113,7 +128,7 @@ std::string DebugLog::open(const std::string &path, const std::string &parameter
     return named + " is the parameter file itself; name a file of its own";
   }
   const std::string refusal =
-      refusal_to_overwrite(path, "debug file", std::string(kHeader, kHeaderBytes), true, {});
+      refusal_to_overwrite(path, "debug file", std::string(kSignature, kSignatureBytes), true, {});
   if (!refusal.empty()) {
     return refusal;
   }
@@ -148,10 +163,17 @@ std::string DebugLog::open(const std::string &path, const std::string &parameter
 }
 
 std::string DebugLog::start_file(DebugStart start, uint64_t existing) {
-  const bool continues = start.restart && existing >= kHeaderBytes &&
-                         (start.length == UINT64_MAX || (start.length >= kHeaderBytes && existing >= start.length));
-  length_ = continues ? (start.length == UINT64_MAX ? existing : start.length) : 0;
   waiting_ = 0;
+  hashedThrough_ = 0;
+  hashed_ = kFnv1a64Start;
+  uint64_t at = 0;
+  if (start.restart) {
+    const std::string refusal = continue_file(start, existing, at);
+    if (!refusal.empty()) {
+      return refusal;
+    }
+  }
+  length_ = at;
   writtenThrough_ = -INFINITY;
   if (!cut_to(fd_, length_) || !seek_to(fd_, length_)) {
     return "cannot cut the debug file '" + path_ + "' back to " + std::to_string(length_) + " bytes";
@@ -159,6 +181,83 @@ std::string DebugLog::start_file(DebugStart start, uint64_t existing) {
   if (length_ == 0 && !append(kHeader, kHeaderBytes)) {
     return "cannot write the debug file '" + path_ + "'";
   }
+  return "";
+}
+
+// Where a restart continues the file: `at` 0 begins it anew. Empty string,
+// else why the file is not the checkpointed run's (it is then left alone).
+std::string DebugLog::continue_file(DebugStart start, uint64_t existing, uint64_t &at) {
+  // a file of the own first columns only (shorter lines) begins anew
+  if (start.length == UINT64_MAX) {  // the length unknown: on at the end
+    at = has_this_header(fd_, existing) ? existing : 0;
+    return "";
+  }
+  if (start.contentsKnown) {
+    if (existing == 0) {
+      return "";  // missing (just created) or empty: nothing of another run to keep
+    }
+    const std::string foreign = "the debug file '" + path_ + "' is not the one the checkpoint was taken with: ";
+    if (existing < start.length) {
+      return foreign + "it holds " + std::to_string(existing) + " bytes, the checkpointed run had written " +
+             std::to_string(start.length) + "; refusing to overwrite it (move it away to begin a new one)";
+    }
+    // no line waits yet: the line buffer is free to read through
+    if (!hash_file_through(start.length, buffer_, sizeof buffer_)) {
+      return "cannot read the debug file '" + path_ + "' to compare it with the checkpoint";
+    }
+    if (hashed_ != start.contents) {
+      return foreign + "its first " + std::to_string(start.length) +
+             " bytes differ from that run's; refusing to cut it (move it away to begin a new one)";
+    }
+    at = start.length;
+    return "";
+  }
+  // an older checkpoint, with the length alone: cut only where a line ends
+  if (existing < start.length || start.length < kHeaderBytes || !has_this_header(fd_, existing)) {
+    return "";
+  }
+  char last = '\0';
+  if (!seek_to(fd_, start.length - 1) || ::read(fd_, &last, 1) != 1 || last != '\n') {
+    return "the debug file '" + path_ + "' does not end a line at the checkpoint's " + std::to_string(start.length) +
+           " bytes: not the one the checkpoint was taken with; refusing to cut it (move it away to begin a new one)";
+  }
+  at = start.length;
+  return "";
+}
+
+// Extends hashed_ over the file's bytes from hashedThrough_ up to `end`,
+// reading through `scratch`, then puts the position back at the file's end.
+bool DebugLog::hash_file_through(uint64_t end, char *scratch, std::size_t scratchBytes) {
+  if (!seek_to(fd_, hashedThrough_)) {
+    return false;
+  }
+  bool ok = true;
+  while (ok && hashedThrough_ < end) {
+    const uint64_t left = end - hashedThrough_;
+    const std::size_t want = left < scratchBytes ? static_cast<std::size_t>(left) : scratchBytes;
+    const auto n = ::read(fd_, scratch, static_cast<unsigned>(want));
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    ok = n > 0;
+    if (ok) {
+      hashed_ = fnv1a64_extend(hashed_, reinterpret_cast<const unsigned char *>(scratch), static_cast<std::size_t>(n));
+      hashedThrough_ += static_cast<uint64_t>(n);
+    }
+  }
+  return seek_to(fd_, length_) && ok;
+}
+
+std::string DebugLog::contents_hash(uint64_t &hash) {
+  if (fd_ < 0) {
+    hash = 0;
+    return "";
+  }
+  char scratch[4096];
+  if (!hash_file_through(length_, scratch, sizeof scratch)) {
+    return "cannot read the debug file '" + path_ + "' back for the checkpoint";
+  }
+  hash = fnv1a64_extend(hashed_, reinterpret_cast<const unsigned char *>(buffer_), waiting_);
   return "";
 }
 
@@ -197,12 +296,14 @@ std::string DebugLog::write(const DebugRow &r) {
   at = put_number(at, end, r.hubWindSpeed, ',');
   at = put_number(at, end, r.rotorSpeedRpm, ',');
   at = put_number(at, end, r.windSpeed, ',');
-  at = put_number(at, end, r.filteredRotorSpeedRpm, ',');
-  at = put_number(at, end, r.filteredWindSpeed, ',');
+  at = put_number(at, end, r.signals.filteredRotorSpeedRpm, ',');
+  at = put_number(at, end, r.signals.filteredWindSpeedMps, ',');
   at = put_number(at, end, r.pitchCmdDeg, ',');
   at = put_number(at, end, r.torqueCmd, ',');
   at = put_number(at, end, r.pitchDemand, ',');
-  at = put_number(at, end, r.generatorTorqueDemand, '\n');
+  at = put_number(at, end, r.generatorTorqueDemand, ',');
+  at = put_signal_columns(at, r.signals,
+                          [end](char *from, auto value, char after) { return put_number(from, end, value, after); });
   waiting_ += static_cast<std::size_t>(at - line);
   lastTime_ = r.time;
   // the first line at once, then whenever the waiting lines would span the

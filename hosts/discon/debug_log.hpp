@@ -1,11 +1,12 @@
 // The optional debug file: a CSV line for every step with the measurements as
 // the host gave them, the controller's inputs, its filtered signals, its
-// commands and the demands written back. Every number reads back to the same
-// bits. Lines wait in a fixed buffer of the log and go to the file together,
-// at the latest when the waiting lines span 0.98 s of simulated time, so a
-// host that crashes leaves a file that ends less than one second of simulated
-// time before its last call; a final call, a checkpoint and the library's
-// unloading write every line.
+// commands, the demands written back and then every other signal of the step
+// (debug_signal_columns.hpp, written from src/signals/step_signals.toml).
+// Every number reads back to the same bits. Lines wait in a fixed buffer of
+// the log and go to the file together, at the latest when the waiting lines
+// span 0.98 s of simulated time, so a host that crashes leaves a file that
+// ends less than one second of simulated time before its last call; a final
+// call, a checkpoint and the library's unloading write every line.
 //
 // While open, the file is locked for this adapter alone: a second turbine
 // whose parameter file names the same debug file is refused instead of
@@ -16,7 +17,9 @@
 #include <cstdint>
 #include <string>
 
+#include "debug_signal_columns.hpp"
 #include "file_safety.hpp"
+#include "ostrel/step_result.hpp"
 
 namespace ostrel_discon {
 
@@ -27,21 +30,27 @@ struct DebugRow {
   float hubWindSpeed;           // m/s, record 27
   double rotorSpeedRpm;         // controller input
   double windSpeed;             // controller input, m/s
-  double filteredRotorSpeedRpm; // notch cascade output
-  double filteredWindSpeed;     // low-pass output, m/s
   double pitchCmdDeg;           // controller command
   double torqueCmd;             // controller command, rotor side, N m
   float pitchDemand;            // rad, records 42-45
   float generatorTorqueDemand;  // N m, record 47
+  ostrel::StepSignals signals;  // of the step that gave the commands
 };
 
 // Where an opened debug file starts.
 struct DebugStart {
   bool restart = false;  // false: a new file (header only)
-  // On a restart: the file's length at the checkpoint. A longer debug file is
-  // cut back to it, a missing or shorter one begins anew; UINT64_MAX (a
+  // On a restart: the file's length at the checkpoint; UINT64_MAX (a
   // checkpoint that did not record it) continues at the file's end.
   uint64_t length = 0;
+  // With `contentsKnown`, the file is continued only when it is the one the
+  // checkpoint was taken with: its first `length` bytes hash to `contents`
+  // (FNV-1a 64). It is then cut back to `length`; a missing or empty file
+  // begins anew; any other is refused and left as it is. Without (an older
+  // checkpoint), a file at least `length` long is cut back there only where
+  // a line ends, and a shorter one begins anew.
+  bool contentsKnown = false;
+  uint64_t contents = 0;
 };
 
 class DebugLog {
@@ -69,6 +78,12 @@ class DebugLog {
   // failed write the log is closed.
   std::string flush();
 
+  // The FNV-1a 64 hash of the file's first length() bytes, the waiting lines
+  // included, for a checkpoint to recognise the file by. Reads back only what
+  // reached the file since the last call. Empty string on success, else the
+  // error.
+  std::string contents_hash(uint64_t &hash);
+
   // Writes the waiting lines and closes. Empty string on success, else the error.
   std::string close();
 
@@ -76,10 +91,13 @@ class DebugLog {
   static constexpr float kLongestWait = 0.98f;  // s
 
  private:
-  static constexpr std::size_t kLongestLine = 12 * 32;  // a shortest float takes at most 15 characters, a binary64 24
+  // a shortest float takes at most 15 characters, a binary64 24, an int32 11
+  static constexpr std::size_t kLongestLine = (12 + kDebugSignalColumns) * 32;
   static constexpr std::size_t kBufferBytes = 64 * kLongestLine;  // a full buffer is written early
 
   std::string start_file(DebugStart start, uint64_t existing);
+  std::string continue_file(DebugStart start, uint64_t existing, uint64_t &at);
+  bool hash_file_through(uint64_t end, char *scratch, std::size_t scratchBytes);
   bool append(const char *text, std::size_t count);
   std::string write_waiting(float time);
 
@@ -89,6 +107,8 @@ class DebugLog {
   std::size_t waiting_ = 0;        // bytes of lines in buffer_, not yet in the file
   float writtenThrough_ = -INFINITY;  // time of the last line in the file; -inf: none yet
   float lastTime_ = 0.0f;          // time of the last line taken
+  uint64_t hashedThrough_ = 0;     // bytes of the file that hashed_ covers
+  uint64_t hashed_ = 0;            // FNV-1a 64 of those bytes
   char buffer_[kBufferBytes];
 };
 

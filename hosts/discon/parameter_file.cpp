@@ -1,10 +1,11 @@
 #include "parameter_file.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
+#include "file_reading.hpp"
 #include "support/number_text.hpp"
 
 using ostrel_text::parse_double;
@@ -14,6 +15,7 @@ namespace ostrel_discon {
 namespace {
 
 const char *const kKnownSettings = "GearboxRatio, RotorSpeedSource, StartMode, DebugFile";
+constexpr uint64_t kLargestParameterFile = 1048576;  // bytes; the four settings and comments take a few hundred
 const char *const kByteOrderMark = "\xEF\xBB\xBF";  // UTF-8, as Windows editors save it
 
 bool is_known_setting(const std::string &name) {
@@ -68,9 +70,6 @@ class Reader {
     if (number == 1 && text.compare(0, 3, kByteOrderMark) == 0) {
       text.erase(0, 3);
     }
-    if (!text.empty() && text.back() == '\r') {
-      text.pop_back();  // a file written on Windows
-    }
     const std::size_t start = skip_spaces(text, 0);
     if (start == text.size() || text[start] == '!' || text[start] == '#') {
       return "";
@@ -111,7 +110,8 @@ class Reader {
     if (name == "GearboxRatio") {
       double ratio = 0.0;
       if (!parse_double(value, ratio) || !valid_gearbox_ratio(ratio)) {
-        return where(number) + ": GearboxRatio is '" + value + "'; it must be a finite number above 0";
+        return where(number) + ": GearboxRatio is '" + value + "'; it must be a number from " +
+               ostrel_text::double_text(kLeastGearboxRatio) + " to " + ostrel_text::double_text(kGreatestGearboxRatio);
       }
       settings_.gearboxRatio = ratio;
     } else if (name == "RotorSpeedSource") {
@@ -146,30 +146,63 @@ class Reader {
   bool sawKnownSetting_ = false;
 };
 
+// The file's bytes, read only from a regular file of a settings file's size.
+std::string read_whole_file(const std::string &path, std::string &text) {
+  ReadOnlyFile file;
+  const std::string error = file.open(path, "parameter file");
+  if (!error.empty()) {
+    return error;
+  }
+  if (file.size() > kLargestParameterFile) {
+    return "the parameter file '" + path + "' holds " + std::to_string(file.size()) +
+           " bytes, more than the adapter's settings take (at most " + std::to_string(kLargestParameterFile) + ")";
+  }
+  text.assign(static_cast<std::size_t>(file.size()), '\0');
+  if (!file.read(reinterpret_cast<unsigned char *>(&text[0]), text.size())) {
+    return "cannot read the parameter file '" + path + "'";
+  }
+  return "";
+}
+
+// The line that starts at `at`, without its end (LF, CRLF or a CR alone, as
+// old Mac editors save); `at` moves to the next line.
+std::string next_line(const std::string &text, std::size_t &at) {
+  const std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+  std::string line = text.substr(at, end - at);
+  at = end;
+  if (at < text.size() && text[at] == '\r') {
+    ++at;
+  }
+  if (at < text.size() && text[at] == '\n') {
+    ++at;  // LF, or the LF of a CRLF
+  }
+  return line;
+}
+
 }  // namespace
 
 std::string read_parameter_file(const std::string &path, Settings &settings) {
-  std::ifstream in(path);
-  if (!in) {
-    return "cannot open the parameter file '" + path + "'";
+  std::string text;
+  const std::string readError = read_whole_file(path, text);
+  if (!readError.empty()) {
+    return readError;
   }
   Reader reader(path);
-  std::string text;
   std::string firstError;
   // read on after an error: a file that names no setting of ours at all is
   // another controller's, which deserves a message of its own
-  for (int number = 1; std::getline(in, text); ++number) {
-    std::string error = reader.line(number, text);
+  std::size_t at = 0;
+  for (int number = 1; at < text.size(); ++number) {
+    const std::string error = reader.line(number, next_line(text, at));
     if (firstError.empty()) {
       firstError = error;
     }
   }
-  if (in.bad() || !in.eof()) {
-    return "cannot read the parameter file '" + path + "'";
-  }
-  if (!firstError.empty() && !reader.saw_known_setting()) {
+  if (!reader.saw_known_setting()) {
+    const std::string what = firstError.empty() ? (text.empty() ? "it is empty" : "it holds only comments and blank lines")
+                                                : "is it another controller's? First problem: " + firstError;
     return path + " is not an Ostrel parameter file: it names none of the adapter's settings (" + kKnownSettings +
-           "); is it another controller's? First problem: " + firstError;
+           "); " + what;
   }
   if (!firstError.empty()) {
     return firstError;

@@ -7,9 +7,10 @@
 //
 // Blank lines and lines starting with ! or # are comments; anything after the
 // name is a comment too. A value with spaces goes in quotes ("" or '').
-// Spaces or tabs separate; LF or CRLF end lines; a UTF-8 byte-order mark at
-// the start is skipped.
-// Settings left out keep their defaults.
+// Spaces or tabs separate; LF, CRLF or a CR alone end lines; a UTF-8
+// byte-order mark at the start is skipped. Settings left out keep their
+// defaults; a file that names none of them (empty, only comments, or another
+// controller's) is refused.
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
 // The controller fields a checkpoint keeps, walked in the same order by the
-// writer and the reader.
+// writer, the reader and the reader's checks, each with its name.
 //
 // Version 2 keeps the controller's state: every field of the input, output
 // and state records except the address fields (the work records and
@@ -20,48 +20,48 @@ enum class SplineData { Left, Kept };
 template <typename Inputs, typename Outputs, typename States, typename Visit>
 constexpr void visit_saved_fields(Inputs &u, Outputs &y, States &dw, SplineData splineData, Visit &&visit) {
   const bool derived = splineData == SplineData::Kept;
-  visit(u.RotorSpeed);
-  visit(u.WindSpeed);
-  visit(y.PitchCmd);
-  visit(y.TorqueCmd);
-  visit(dw.NotchA_states);
-  visit(dw.NotchB_states);
-  visit(dw.WindFilter_state);
-  visit(dw.PitchErrorPrev);
-  visit(dw.TorqueOut);
-  visit(dw.TorqueCandidate);
-  visit(dw.TorquePI_state);
-  visit(dw.TorqueLow_fraction);
-  visit(dw.TorqueLow_outA);
-  visit(dw.TorqueLow_outB);
-  visit(dw.TorqueLow_nextSecondDerivs);
+  visit("RotorSpeed", u.RotorSpeed);
+  visit("WindSpeed", u.WindSpeed);
+  visit("PitchCmd", y.PitchCmd);
+  visit("TorqueCmd", y.TorqueCmd);
+  visit("NotchA_states", dw.NotchA_states);
+  visit("NotchB_states", dw.NotchB_states);
+  visit("WindFilter_state", dw.WindFilter_state);
+  visit("PitchErrorPrev", dw.PitchErrorPrev);
+  visit("TorqueOut", dw.TorqueOut);
+  visit("TorqueCandidate", dw.TorqueCandidate);
+  visit("TorquePI_state", dw.TorquePI_state);
+  visit("TorqueLow_fraction", dw.TorqueLow_fraction);
+  visit("TorqueLow_outA", dw.TorqueLow_outA);
+  visit("TorqueLow_outB", dw.TorqueLow_outB);
+  visit("TorqueLow_nextSecondDerivs", dw.TorqueLow_nextSecondDerivs);
   if (derived) {
-    visit(dw.TorqueLow_sweepWork);
-    visit(dw.TorqueLow_secondDerivs);
+    visit("TorqueLow_sweepWork", dw.TorqueLow_sweepWork);
+    visit("TorqueLow_secondDerivs", dw.TorqueLow_secondDerivs);
   }
-  visit(dw.TorqueHigh_fraction);
-  visit(dw.TorqueHigh_outA);
-  visit(dw.TorqueHigh_outB);
-  visit(dw.TorqueHigh_nextSecondDerivs);
+  visit("TorqueHigh_fraction", dw.TorqueHigh_fraction);
+  visit("TorqueHigh_outA", dw.TorqueHigh_outA);
+  visit("TorqueHigh_outB", dw.TorqueHigh_outB);
+  visit("TorqueHigh_nextSecondDerivs", dw.TorqueHigh_nextSecondDerivs);
   if (derived) {
-    visit(dw.TorqueHigh_sweepWork);
-    visit(dw.TorqueHigh_secondDerivs);
+    visit("TorqueHigh_sweepWork", dw.TorqueHigh_sweepWork);
+    visit("TorqueHigh_secondDerivs", dw.TorqueHigh_secondDerivs);
   }
-  visit(dw.TorqueRate_state);
-  visit(dw.MinPitch_fraction);
-  visit(dw.MinPitch_outA);
-  visit(dw.MinPitch_outB);
-  visit(dw.MinPitch_nextSecondDerivs);
+  visit("TorqueRate_state", dw.TorqueRate_state);
+  visit("MinPitch_fraction", dw.MinPitch_fraction);
+  visit("MinPitch_outA", dw.MinPitch_outA);
+  visit("MinPitch_outB", dw.MinPitch_outB);
+  visit("MinPitch_nextSecondDerivs", dw.MinPitch_nextSecondDerivs);
   if (derived) {
-    visit(dw.MinPitch_sweepWork);
-    visit(dw.MinPitch_secondDerivs);
+    visit("MinPitch_sweepWork", dw.MinPitch_sweepWork);
+    visit("MinPitch_secondDerivs", dw.MinPitch_secondDerivs);
   }
-  visit(dw.SpeedRef_index);
-  visit(dw.RegionLimit_index);
-  visit(dw.TorqueLow_index);
-  visit(dw.TorqueHigh_index);
-  visit(dw.RegionSetpoint_index);
-  visit(dw.MinPitch_index);
+  visit("SpeedRef_index", dw.SpeedRef_index);
+  visit("RegionLimit_index", dw.RegionLimit_index);
+  visit("TorqueLow_index", dw.TorqueLow_index);
+  visit("TorqueHigh_index", dw.TorqueHigh_index);
+  visit("RegionSetpoint_index", dw.RegionSetpoint_index);
+  visit("MinPitch_index", dw.MinPitch_index);
 }
 
 constexpr std::size_t saved_state_bytes(SplineData splineData) {
@@ -69,7 +69,7 @@ constexpr std::size_t saved_state_bytes(SplineData splineData) {
   Ostrel_Outputs y{};
   Ostrel_States dw{};
   std::size_t bytes = 0;
-  visit_saved_fields(u, y, dw, splineData, [&bytes](const auto &field) { bytes += sizeof field; });
+  visit_saved_fields(u, y, dw, splineData, [&bytes](const char *, const auto &field) { bytes += sizeof field; });
   return bytes;
 }
 

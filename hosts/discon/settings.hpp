@@ -3,7 +3,6 @@
 // turbine differs from the controller's view of it.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -28,7 +27,16 @@ struct Settings {
   std::string debugFile;  // empty: no debug file
 };
 
-// The ratio divides the torque and the generator speed: finite and above 0.
-inline bool valid_gearbox_ratio(double ratio) { return std::isfinite(ratio) && ratio > 0.0; }
+// The ratio divides the torque demand and the generator speed and multiplies
+// the measured torque. Within these bounds every demand and every controller
+// input it gives is finite for any finite record: the largest torque command
+// divided by the least ratio is 2.7e10 N m, far inside a float, and a float
+// speed or torque times or over a ratio stays far inside a double. Geared
+// and direct-drive turbines lie well inside.
+constexpr double kLeastGearboxRatio = 0.001;
+constexpr double kGreatestGearboxRatio = 10000.0;
+inline bool valid_gearbox_ratio(double ratio) {
+  return ratio >= kLeastGearboxRatio && ratio <= kGreatestGearboxRatio;  // false for NaN
+}
 
 }  // namespace ostrel_discon

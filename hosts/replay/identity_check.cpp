@@ -81,7 +81,7 @@ void check_is_ostrel(const ostrel_tools::ExportedController &c, const std::strin
   if (*c.modelPointer != c.modelRecord) {
     throw std::runtime_error(refused + "Ostrel_M does not hold the address of Ostrel_M_");
   }
-  const std::size_t differing = first_differing_byte(c.constP, &ostrel::Controller::parameters(), sizeof(Ostrel_Parameters));
+  const std::size_t differing = first_differing_byte(c.constP, &ostrel::builtin_parameters().tables, sizeof(Ostrel_Parameters));
   if (differing < sizeof(Ostrel_Parameters)) {
     throw std::runtime_error(refused + "its constant parameter record Ostrel_ConstP differs from the control "
                              "law's at byte " + std::to_string(differing) + " of " +

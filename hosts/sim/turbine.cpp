@@ -12,7 +12,7 @@ constexpr int torqueCurveEntry = 12;  // any of 1..23 serves; the middle one
 }  // namespace
 
 double controller_torque_curve_gain() {
-  const Ostrel_Parameters &tables = ostrel::Controller::parameters();
+  const Ostrel_Parameters &tables = ostrel::builtin_parameters().tables;
   const double n = tables.TorqueLow_bp[torqueCurveEntry];
   return tables.TorqueLow_table[torqueCurveEntry] / (n * n);
 }

@@ -1,17 +1,33 @@
-// One controller of the 15 MW turbine's control law, owning its records: as
-// many as a host wants in one process, each independent of the others and of
-// the exported library's records. Same law, same bits as Ostrel_step.
+// One controller of the control law on a parameter set, owning its records
+// and a copy of its set: as many as a host wants in one process, each
+// independent of the others and of the exported library's records. On the
+// built-in set (Controller()), the same law and the same bits as Ostrel_step.
 //
-//   ostrel::Controller c;
+//   ostrel::Controller c;                    // or Controller(set), set from a file
 //   c.initialize();
-//   for (;;) {  // every 0.01 s
+//   for (;;) {  // every Period s (0.01 s in the built-in set)
 //     const ostrel::StepResult r = c.step(rotorSpeedRpm, windSpeedMps);
 //     apply(r.commands.pitchDeg, r.commands.torqueNm);
 //   }
+//
+// Floating-point environment: every call that computes (initialize, step,
+// start_at, restore) runs in the IEEE default environment (round to nearest,
+// no flush-to-zero, no denormals-are-zero) and gives the host's back, so a
+// host built with -ffast-math gets the same bits. A host that holds the
+// default environment itself around a loop may skip the per-step switch:
+//
+//   {
+//     const ostrel::IeeeEnvironment ieee;    // sets it, gives the host's back at the end
+//     for (...) c.step_unguarded(rpm, mps);
+//   }
 #pragma once
 
+#include <cstdint>
+
 #include "Ostrel.h"
+#include "ostrel/ieee_environment.hpp"
 #include "ostrel/operating_point.hpp"
+#include "ostrel/parameter_set.hpp"
 #include "ostrel/step_result.hpp"
 
 namespace ostrel {
@@ -31,8 +47,10 @@ struct Snapshot {
 
 class Controller {
  public:
-  // As a freshly loaded library: every record all-zero bits.
+  // On the built-in set, as a freshly loaded library: every record all-zero bits.
   Controller() noexcept;
+  // On a copy of `set` (a set the reader checked), every record all-zero bits.
+  explicit Controller(const ParameterSet &set) noexcept;
   // The work records point into the instance's own state: copy through
   // snapshot() and restore(), never bitwise.
   Controller(const Controller &) = delete;
@@ -42,10 +60,14 @@ class Controller {
   // else (pitch command, notch states, stored pitch error, index cells) carries over.
   void initialize() noexcept;
 
-  // One control period of 0.01 s on these measurements (rpm, m/s).
+  // One control period on these measurements (rpm, m/s).
   StepResult step(double rotorSpeedRpm, double windSpeedMps) noexcept;
   // One control period on the measurements already in inputs().
   StepResult step() noexcept;
+  // The same steps without switching the floating-point environment: the
+  // caller holds the IEEE default one (an IeeeEnvironment in scope).
+  StepResult step_unguarded(double rotorSpeedRpm, double windSpeedMps) noexcept;
+  StepResult step_unguarded() noexcept;
 
   // Puts an initialized controller at rest at a host's operating point,
   // without stepping it: its commands are the point's pitch and torque, and
@@ -56,13 +78,15 @@ class Controller {
   void reset() noexcept;
 
   Snapshot snapshot() const noexcept;
-  // Takes over a snapshot's state; the work records point into this controller.
+  // Takes over a snapshot's state; the work records point into this
+  // controller's tables. The snapshot must come from a controller on a set of
+  // the same fingerprint (the state codec, ostrel/state_codec.hpp, checks it).
   void restore(const Snapshot &s) noexcept;
 
-  // The tables every controller runs on: the same values, bit for bit, as the
-  // exported Ostrel_ConstP (the work records of a controller point into this
-  // record, not into Ostrel_ConstP). The scalars are in ostrel/tuning.hpp.
-  static const Ostrel_Parameters &parameters() noexcept;
+  // The controller's set (its tables are those the work records point at).
+  const ParameterSet &parameters() const noexcept { return set_; }
+  // fingerprint(parameters()), computed once.
+  uint64_t fingerprint() const noexcept { return fingerprint_; }
 
   // The records, read as a host reads the exported ones. A host may write the
   // inputs and, as hosts of the exported library may, the pitch command (the
@@ -75,6 +99,8 @@ class Controller {
   Ostrel_States &states() noexcept { return dw_; }
 
  private:
+  ParameterSet set_;
+  uint64_t fingerprint_;
   Ostrel_Inputs u_;
   Ostrel_Outputs y_;
   Ostrel_States dw_;

@@ -4,6 +4,7 @@
 // degrees, half the torque ceiling).
 #pragma once
 
+#include "ostrel/parameter_set.hpp"
 #include "ostrel/step_result.hpp"
 
 namespace ostrel {
@@ -17,12 +18,14 @@ struct OperatingPoint {
   double torqueNm;
 };
 
-// The conditioning filters' states at rest under constant inputs.
+// The conditioning filters' states at rest under constant inputs, with a
+// set's coefficients (the built-in set's without one).
 struct FilterRestStates {
   double notchA;      // both entries of NotchA_states
   double notchB;      // both entries of NotchB_states
   double windFilter;  // WindFilter_state
 };
+FilterRestStates filter_rest_states(const ParameterSet &set, double rotorSpeedRpm, double windSpeedMps) noexcept;
 FilterRestStates filter_rest_states(double rotorSpeedRpm, double windSpeedMps) noexcept;
 
 // What a start from an operating point chose.

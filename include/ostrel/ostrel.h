@@ -18,7 +18,17 @@
  *
  * Instances share nothing writable: two instances may be used from two
  * threads at once; one instance is used by one thread at a time. Nothing but
- * ostrel_create allocates; nothing performs input or output.
+ * ostrel_create and the parameter-set readers allocates; nothing but
+ * ostrel_parameters_read performs input, nothing performs output.
+ *
+ * An instance runs on a parameter set: ostrel_create and ostrel_place on the
+ * built-in one (the exported library's), ostrel_create_on and ostrel_place_on
+ * on any set, read from a file with ostrel_parameters_read. The fingerprint
+ * (16 hex digits as printed, a uint64_t here) tells two sets apart.
+ *
+ * Every call that computes runs in the IEEE default floating-point
+ * environment and gives the caller's back, so a host built with fast-math
+ * flags gets the same bits.
  *
  * Every function taking an instance returns OSTREL_OK or an error status and
  * then leaves the instance and the outputs untouched. An instance must not be
@@ -48,10 +58,15 @@ extern "C" {
 /* Layout of the records below, the status codes and the functions' meaning.
  * ostrel_api_version() returns the value the library was built with; a
  * binding written for this header checks it before the first call. */
-#define OSTREL_API_VERSION 1
+#define OSTREL_API_VERSION 2
 
 /* One controller. Opaque: only a pointer to it is ever handed out. */
 typedef struct ostrel_instance ostrel_instance;
+
+/* One parameter set: every number the law runs on. Opaque; an instance
+ * copies the set it is made on, so a handle may be freed while instances made
+ * on it live. (API version 2) */
+typedef struct ostrel_parameters ostrel_parameters;
 
 /* Measurements of one control period. */
 typedef struct ostrel_inputs {
@@ -61,6 +76,7 @@ typedef struct ostrel_inputs {
 
 /* The two commands of one step and every signal the law computed on the way. */
 typedef struct ostrel_outputs {
+  /* BEGIN generated from src/signals/step_signals.toml (src/signals/generate_signals.py) */
   double pitch_command_deg;        /* blade pitch command, degrees */
   double torque_command_nm;        /* rotor torque command, N m */
   double filtered_rotor_speed_rpm; /* notch cascade output; the pitch loop's measurement */
@@ -68,14 +84,15 @@ typedef struct ostrel_outputs {
   double speed_reference_rpm;      /* pitch loop's rotor-speed reference at the filtered wind */
   double pitch_error_rpm;          /* reference minus filtered rotor speed */
   double minimum_pitch_deg;        /* minimum pitch at the filtered wind, when looked up */
-  double torque_lower_limit_nm;    /* limits the torque PI output was saturated into */
-  double torque_upper_limit_nm;
+  double torque_lower_limit_nm;    /* lower limit the torque PI output was saturated into */
+  double torque_upper_limit_nm;    /* upper limit the torque PI output was saturated into */
   double speed_setpoint_rpm;       /* torque loop's rotor-speed set point */
   double torque_setpoint_nm;       /* saturated torque PI output, which the rate limiter follows */
-  int32_t minimum_pitch_looked_up; /* 1 when minimum_pitch_deg was looked up, 0 when the 70-degree bound acted first */
-  int32_t strong_wind;             /* 1 when the filtered wind is above 13 m/s: both torque limits at the ceiling */
+  int32_t minimum_pitch_looked_up; /* 1 or 0: whether the minimum pitch was looked up: not when the 70-degree bound acted first */
+  int32_t strong_wind;             /* 1 or 0: whether the filtered wind is above 13 m/s: both torque limits at the ceiling */
   int32_t limit_region;            /* operating region (1, 2, 3) that chose the torque limits */
   int32_t setpoint_region;         /* operating region (1, 2, 3) that chose the speed set point */
+  /* END generated from src/signals/step_signals.toml */
 } ostrel_outputs;
 
 /* Status of a call. */
@@ -87,6 +104,7 @@ typedef int32_t ostrel_status;
 #define OSTREL_ERROR_NOT_A_SNAPSHOT 4    /* the buffer holds no snapshot */
 #define OSTREL_ERROR_SNAPSHOT_VERSION 5  /* a snapshot of another format version */
 #define OSTREL_ERROR_SNAPSHOT_DAMAGED 6  /* a snapshot whose contents were changed */
+#define OSTREL_ERROR_SNAPSHOT_OTHER_SET 7 /* a snapshot of an instance on another parameter set (version 2) */
 
 /* The library's version, "MAJOR.MINOR.PATCH". */
 OSTREL_INSTANCE_API const char *ostrel_version(void);
@@ -95,9 +113,34 @@ OSTREL_INSTANCE_API uint32_t ostrel_api_version(void);
 /* A short English sentence for a status; "unknown status" for any other value. */
 OSTREL_INSTANCE_API const char *ostrel_status_text(ostrel_status status);
 
+/* Parameter sets (API version 2). The built-in set, owned by the library
+ * (never freed). */
+OSTREL_INSTANCE_API const ostrel_parameters *ostrel_parameters_builtin(void);
+/* A set read from a parameter file (docs/parameter-sets.md), or from `length`
+ * bytes of its text (no NUL needed; messages name it "<memory>"). NULL on
+ * failure, with one line "FILE:LINE: KEY: what is wrong" in error, cut to
+ * error_size - 1 bytes and always NUL-terminated (error may be NULL when
+ * error_size is 0); on success error holds the empty string. What is not a
+ * regular file, or is larger than 1 MiB, is refused before it is read. Free
+ * the set with ostrel_parameters_free. */
+OSTREL_INSTANCE_API ostrel_parameters *ostrel_parameters_read(const char *path, char *error, size_t error_size);
+OSTREL_INSTANCE_API ostrel_parameters *ostrel_parameters_parse(const char *text, size_t length, char *error,
+                                                               size_t error_size);
+/* Frees a set from ostrel_parameters_read or _parse; NULL and the built-in
+ * set are ignored. */
+OSTREL_INSTANCE_API void ostrel_parameters_free(ostrel_parameters *set);
+/* The set's fingerprint: FNV-1a 64 of its canonical bytes, the same on every
+ * platform; 0 for NULL. */
+OSTREL_INSTANCE_API uint64_t ostrel_parameters_fingerprint(const ostrel_parameters *set);
+
 /* A new instance on the heap, as a freshly loaded library: every record
- * all-zero bits. NULL when memory runs out. */
+ * all-zero bits, on the built-in set. NULL when memory runs out. */
 OSTREL_INSTANCE_API ostrel_instance *ostrel_create(void);
+/* The same on a copy of `set` (API version 2). NULL when set is NULL or
+ * memory runs out. */
+OSTREL_INSTANCE_API ostrel_instance *ostrel_create_on(const ostrel_parameters *set);
+/* The fingerprint of the set the instance runs on (API version 2). */
+OSTREL_INSTANCE_API ostrel_status ostrel_fingerprint(const ostrel_instance *instance, uint64_t *out);
 /* Ends an instance: frees one from ostrel_create; marks a placed one as ended
  * (its memory stays the caller's). NULL is ignored. */
 OSTREL_INSTANCE_API void ostrel_destroy(ostrel_instance *instance);
@@ -111,12 +154,14 @@ OSTREL_INSTANCE_API size_t ostrel_instance_align(void);
  * while the instance lives: an instance is never copied or moved bytewise
  * (use ostrel_snapshot and ostrel_restore). */
 OSTREL_INSTANCE_API ostrel_instance *ostrel_place(void *memory, size_t size);
+/* The same on a copy of `set` (API version 2); NULL also when set is NULL. */
+OSTREL_INSTANCE_API ostrel_instance *ostrel_place_on(void *memory, size_t size, const ostrel_parameters *set);
 
 /* Prepares the spline lookups and sets the five initial states; the pitch
  * command, the notch states, the stored pitch error and the index cells
  * carry over, as with Ostrel_initialize. */
 OSTREL_INSTANCE_API ostrel_status ostrel_initialize(ostrel_instance *instance);
-/* One control period of 0.01 s on these measurements. */
+/* One control period (0.01 s in the built-in set) on these measurements. */
 OSTREL_INSTANCE_API ostrel_status ostrel_step(ostrel_instance *instance, const ostrel_inputs *inputs,
                                               ostrel_outputs *outputs);
 /* Back to the state of a new instance. */
@@ -130,9 +175,34 @@ OSTREL_INSTANCE_API size_t ostrel_snapshot_size(void);
  * ostrel_snapshot_size() bytes). */
 OSTREL_INSTANCE_API ostrel_status ostrel_snapshot(const ostrel_instance *instance, void *buffer, size_t size);
 /* Takes over the state a snapshot holds. A buffer that is too small, holds no
- * snapshot, one of another format version, or one whose bytes were changed is
- * refused and the instance keeps its state. */
+ * snapshot, one of another format version, one whose bytes were changed, or
+ * one taken from an instance on a set of another fingerprint is refused and
+ * the instance keeps its state. Snapshots of API version 1 (format 1, a few
+ * bytes shorter) restore into instances on the built-in set. */
 OSTREL_INSTANCE_API ostrel_status ostrel_restore(ostrel_instance *instance, const void *buffer, size_t size);
+
+/* Copies of the instance's records, laid out as Ostrel_Inputs, Ostrel_Outputs
+ * and Ostrel_States of Ostrel.h, as a snapshot holds them (every address of
+ * the spline work records null). Any of the three pointers may be NULL.
+ * (API version 2) */
+OSTREL_INSTANCE_API ostrel_status ostrel_read_records(const ostrel_instance *instance, void *inputs, void *outputs,
+                                                      void *states);
+
+/* Many steps in one call, each the single step's, bit for bit (API version 2).
+ * ostrel_run steps one instance `count` times: step k reads rotor_speed_rpm[k]
+ * and wind_speed_mps[k] and writes pitch_command_deg[k], torque_command_nm[k]
+ * and, when outputs is not NULL, outputs[k] (every signal). ostrel_step_each
+ * steps instances[k] once on entry k of the same arrays, for k < count; no
+ * instance may appear twice. Every pointer is checked before the first step:
+ * a refused call steps nothing. The floating-point environment is set once
+ * per call. */
+OSTREL_INSTANCE_API ostrel_status ostrel_run(ostrel_instance *instance, size_t count, const double *rotor_speed_rpm,
+                                             const double *wind_speed_mps, double *pitch_command_deg,
+                                             double *torque_command_nm, ostrel_outputs *outputs);
+OSTREL_INSTANCE_API ostrel_status ostrel_step_each(ostrel_instance *const *instances, size_t count,
+                                                   const double *rotor_speed_rpm, const double *wind_speed_mps,
+                                                   double *pitch_command_deg, double *torque_command_nm,
+                                                   ostrel_outputs *outputs);
 
 #ifdef __cplusplus
 }

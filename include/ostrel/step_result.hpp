@@ -1,5 +1,8 @@
 // What one control step gives a host: the two commands and the signals the
 // law computed on the way, so that no host has to recompute any part of it.
+//
+// Written by src/signals/generate_signals.py from src/signals/step_signals.toml:
+// edit the list and run the script, not this file.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +10,8 @@
 namespace ostrel {
 
 struct Commands {
-  double pitchDeg;   // blade pitch command, degrees
-  double torqueNm;   // rotor torque command, N m
+  double pitchDeg;  // blade pitch command, degrees
+  double torqueNm;  // rotor torque command, N m
 };
 
 struct StepSignals {
@@ -17,12 +20,12 @@ struct StepSignals {
   double speedReferenceRpm;      // pitch loop's rotor-speed reference at the filtered wind
   double pitchErrorRpm;          // reference minus filtered rotor speed
   double minimumPitchDeg;        // minimum pitch at the filtered wind, when looked up
-  bool minimumPitchLookedUp;     // false when the 70-degree bound acted first
-  bool strongWind;               // filtered wind above 13 m/s: both torque limits at the ceiling
+  bool minimumPitchLookedUp;     // whether the minimum pitch was looked up: not when the 70-degree bound acted first
+  bool strongWind;               // whether the filtered wind is above 13 m/s: both torque limits at the ceiling
   int32_t limitRegion;           // operating region (1, 2, 3) that chose the torque limits
   int32_t setpointRegion;        // operating region (1, 2, 3) that chose the speed set point
-  double torqueLowerLimitNm;     // limits the torque PI output was saturated into
-  double torqueUpperLimitNm;
+  double torqueLowerLimitNm;     // lower limit the torque PI output was saturated into
+  double torqueUpperLimitNm;     // upper limit the torque PI output was saturated into
   double speedSetpointRpm;       // torque loop's rotor-speed set point
   double torqueSetpointNm;       // saturated torque PI output, which the rate limiter follows
 };

@@ -1,7 +1,9 @@
-// Every scalar of the control law, named once: the period, the filter
-// coefficients, the gains and limits of both loops, the initial states and the
-// last indices of the tables the step passes to its lookups. The tables
-// themselves are the parameter record (ostrel::Controller::parameters()).
+// The literals of the built-in parameter set's scalars, named once: the
+// period, the filter coefficients, the gains and limits of both loops and the
+// initial states. Only the built-in set (src/parameters/builtin_set.hpp)
+// reads them; the law and its hosts take every number from a set
+// (ostrel::builtin_parameters() for this one). The tables are the parameter
+// record.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +31,6 @@ constexpr double kWindGain = 0.001998001332666921;   // q: filtered wind = q x t
 
 // Pitch loop: incremental PI on the filtered rotor speed, integrated in the
 // pitch command (proportional gain -1 deg/rpm, integral time 10.5 s).
-constexpr uint32_t kSpeedRefLastIndex = 148U;           // SpeedRef_bp holds 149 wind speeds
 constexpr double kPitchIntegralGain = -0.09523809523809523;  // -1 / 10.5
 constexpr double kMaxPitchIncrement = 0.03;             // degrees per step (3 deg/s)
 constexpr double kMinPitchIncrement = -0.03;
@@ -37,7 +38,6 @@ constexpr double kMaxPitch = 70.0;                      // degrees
 
 // Torque loop: region limits and the PI in velocity form on the unfiltered
 // rotor speed (5e6 N m/rpm proportional, 33333 N m/rpm per step integral).
-constexpr uint32_t kRegionLastIndex = 2U;               // Region_bp holds 3 rotor speeds
 constexpr double kStrongWind = 13.0;                    // m/s, filtered: both limits at the ceiling above it
 constexpr double kTorqueMax = 26612337.24961449;        // N m, the torque ceiling
 constexpr double kTorqueMin = 0.0;                      // N m

@@ -1,9 +1,14 @@
 // The library's exported face: the controller's records and the three entry
-// points, which run the control law on those records and on Ostrel_ConstP.
+// points, which run the control law on those records, the built-in set and
+// Ostrel_ConstP (the spline work records point at Ostrel_ConstP's tables).
+//
+// Precondition of every exported routine: the IEEE default floating-point
+// environment (round to nearest, no flush-to-zero, no denormals-are-zero), as
+// the host's own code normally runs; the exported face sets none itself.
 #include "Ostrel.h"
 
 #include "law/law.hpp"
-#include "law/step.hpp"
+#include "parameters/builtin_set.hpp"
 
 extern "C" {
 
@@ -14,20 +19,13 @@ Ostrel_States Ostrel_DW;
 Ostrel_ModelRecord Ostrel_M_;
 extern Ostrel_ModelRecord *const Ostrel_M = &Ostrel_M_;
 
-void Ostrel_initialize(void) { ostrel::initialize(Ostrel_ConstP, Ostrel_DW); }
+void Ostrel_initialize(void) { ostrel::initialize(ostrel::parameters::kBuiltinSet, Ostrel_ConstP, Ostrel_DW); }
 
-// The law's step compiled right here on the global records, without a call:
-// it reports its commands only, so the signals go to a local nobody reads and
-// the compiler drops their stores. A host that never initialized gets the
-// core's step, which initializes first (out of line: the step itself calls
-// nothing, so it saves no registers).
+// The core's one step; the exported face reports the commands only, so the
+// signals go to a local nobody reads.
 void Ostrel_step(void) {
-  if (!ostrel::splines_prepared(Ostrel_DW)) {
-    ostrel::step(Ostrel_ConstP, Ostrel_U, Ostrel_Y, Ostrel_DW);
-    return;
-  }
   ostrel::StepSignals unread;
-  ostrel::run_blocks(Ostrel_ConstP, Ostrel_U, Ostrel_Y, Ostrel_DW, unread);
+  ostrel::step(ostrel::parameters::kBuiltinSet, Ostrel_ConstP, Ostrel_U, Ostrel_Y, Ostrel_DW, unread);
 }
 
 void Ostrel_terminate(void) {}

@@ -28,6 +28,8 @@ const char *ostrel_status_text(ostrel_status status) {
       return "the snapshot has another format version";
     case OSTREL_ERROR_SNAPSHOT_DAMAGED:
       return "the snapshot's contents were changed";
+    case OSTREL_ERROR_SNAPSHOT_OTHER_SET:
+      return "the snapshot was taken from an instance on another parameter set (another fingerprint)";
     default:
       return "unknown status";
   }

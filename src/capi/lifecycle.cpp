@@ -6,13 +6,15 @@
 #include <new>
 
 #include "capi/instance.hpp"
+#include "capi/parameter_handle.hpp"
 
 namespace {
 
-ostrel_instance *construct(void *memory, uint64_t tag) {
+// The instance copies the set: the handle may be freed while it lives.
+ostrel_instance *construct(void *memory, uint64_t tag, const ostrel::ParameterSet &set) {
   ostrel_instance *instance = static_cast<ostrel_instance *>(memory);
   instance->tag = tag;
-  new (&instance->controller) ostrel::Controller();  // every record all-zero bits
+  new (&instance->controller) ostrel::Controller(set);  // every record all-zero bits
   return instance;
 }
 
@@ -28,17 +30,26 @@ size_t ostrel_instance_size(void) { return sizeof(ostrel_instance); }
 
 size_t ostrel_instance_align(void) { return alignof(ostrel_instance); }
 
-ostrel_instance *ostrel_create(void) {
+ostrel_instance *ostrel_create_on(const ostrel_parameters *set) {
   static_assert(alignof(ostrel_instance) <= alignof(std::max_align_t), "malloc must align an instance");
+  if (set == nullptr) {
+    return nullptr;
+  }
   void *memory = std::malloc(sizeof(ostrel_instance));
-  return memory == nullptr ? nullptr : construct(memory, ostrel::capi::kCreatedTag);
+  return memory == nullptr ? nullptr : construct(memory, ostrel::capi::kCreatedTag, set->set);
+}
+
+ostrel_instance *ostrel_create(void) { return ostrel_create_on(ostrel_parameters_builtin()); }
+
+ostrel_instance *ostrel_place_on(void *memory, size_t size, const ostrel_parameters *set) {
+  if (memory == nullptr || set == nullptr || size < sizeof(ostrel_instance) || !is_aligned(memory)) {
+    return nullptr;
+  }
+  return construct(memory, ostrel::capi::kPlacedTag, set->set);
 }
 
 ostrel_instance *ostrel_place(void *memory, size_t size) {
-  if (memory == nullptr || size < sizeof(ostrel_instance) || !is_aligned(memory)) {
-    return nullptr;
-  }
-  return construct(memory, ostrel::capi::kPlacedTag);
+  return ostrel_place_on(memory, size, ostrel_parameters_builtin());
 }
 
 void ostrel_destroy(ostrel_instance *instance) {

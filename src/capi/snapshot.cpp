@@ -1,11 +1,33 @@
-// Snapshot and restore of an instance through a caller's buffer.
-#include "capi/call_environment.hpp"
+// Snapshot and restore of an instance through a caller's buffer: the bytes
+// of the core's state codec (ostrel/state_codec.hpp), statuses in the C API's words.
 #include "capi/instance.hpp"
-#include "capi/snapshot_format.hpp"
+#include "ostrel/state_codec.hpp"
+
+namespace {
+
+ostrel_status to_status(ostrel::StateStatus s) {
+  switch (s) {
+    case ostrel::StateStatus::ok:
+      return OSTREL_OK;
+    case ostrel::StateStatus::bufferTooSmall:
+      return OSTREL_ERROR_BUFFER_TOO_SMALL;
+    case ostrel::StateStatus::notAState:
+      return OSTREL_ERROR_NOT_A_SNAPSHOT;
+    case ostrel::StateStatus::otherVersion:
+      return OSTREL_ERROR_SNAPSHOT_VERSION;
+    case ostrel::StateStatus::damaged:
+      return OSTREL_ERROR_SNAPSHOT_DAMAGED;
+    case ostrel::StateStatus::otherSet:
+      return OSTREL_ERROR_SNAPSHOT_OTHER_SET;
+  }
+  return OSTREL_ERROR_SNAPSHOT_DAMAGED;
+}
+
+}  // namespace
 
 extern "C" {
 
-size_t ostrel_snapshot_size(void) { return ostrel::capi::kSnapshotBytes; }
+size_t ostrel_snapshot_size(void) { return ostrel::state_size(); }
 
 ostrel_status ostrel_snapshot(const ostrel_instance *instance, void *buffer, size_t size) {
   const ostrel_status status = ostrel::capi::check_instance(instance);
@@ -15,10 +37,10 @@ ostrel_status ostrel_snapshot(const ostrel_instance *instance, void *buffer, siz
   if (buffer == nullptr) {
     return OSTREL_ERROR_NULL_ARGUMENT;
   }
-  if (size < ostrel::capi::kSnapshotBytes) {
+  if (size < ostrel::state_size()) {
     return OSTREL_ERROR_BUFFER_TOO_SMALL;
   }
-  ostrel::capi::write_snapshot(instance->controller.snapshot(), static_cast<unsigned char *>(buffer));
+  ostrel::save_state(instance->controller, static_cast<unsigned char *>(buffer));
   return OSTREL_OK;
 }
 
@@ -30,14 +52,8 @@ ostrel_status ostrel_restore(ostrel_instance *instance, const void *buffer, size
   if (buffer == nullptr) {
     return OSTREL_ERROR_NULL_ARGUMENT;
   }
-  ostrel::Snapshot s;
-  const ostrel_status read = ostrel::capi::read_snapshot(static_cast<const unsigned char *>(buffer), size, s);
-  if (read != OSTREL_OK) {
-    return read;
-  }
-  const ostrel::capi::CallEnvironment environment;  // restore recomputes the spline derivatives
-  instance->controller.restore(s);
-  return OSTREL_OK;
+  // restoring recomputes the spline derivatives in the IEEE default environment
+  return to_status(ostrel::restore_state(instance->controller, static_cast<const unsigned char *>(buffer), size));
 }
 
 }  // extern "C"

@@ -8,11 +8,11 @@
 // yB, in rpm, is the filtered rotor speed. Wind low-pass:
 //   WindFilter_state = p WindFilter_state + windSpeed,  filtered wind = q WindFilter_state
 // (a running sum, not a wind speed; unit gain at zero frequency). The
-// coefficients are in ostrel/tuning.hpp.
+// coefficients are the parameter set's (NotchGain, SectionA1, ...).
 #pragma once
 
 #include "Ostrel.h"
-#include "ostrel/tuning.hpp"
+#include "ostrel/parameter_set.hpp"
 
 namespace ostrel {
 
@@ -30,9 +30,8 @@ struct Conditioned {
 
 // Runs both filters. Updates the wind filter state in place and leaves the
 // notch states as they are: the write-back shifts them at the end of the step.
-inline Conditioned condition(double rotorSpeed, double windSpeed, const double (&notchA)[2],
+inline Conditioned condition(const LawScalars &k, double rotorSpeed, double windSpeed, const double (&notchA)[2],
                              const double (&notchB)[2], double &windFilterState) {
-  using namespace tuning;
   const double a1 = notchA[0];
   const double a2 = notchA[1];
   const double b1 = notchB[0];
@@ -41,15 +40,15 @@ inline Conditioned condition(double rotorSpeed, double windSpeed, const double (
   Conditioned c;
   c.notchAEntry = a1;
   c.notchBEntry = b1;
-  c.notchA = ((kSectionA1 * a1) + (kNotchGain * rotorSpeed)) - (kSectionA2 * a2);
-  const double sectionAOut = ((kNotchMiddle * a1) + c.notchA) + a2;
-  c.notchB = ((kSectionB1 * b1) + (kNotchGain * sectionAOut)) - (kSectionB2 * b2);
+  c.notchA = ((k.SectionA1 * a1) + (k.NotchGain * rotorSpeed)) - (k.SectionA2 * a2);
+  const double sectionAOut = ((k.NotchMiddle * a1) + c.notchA) + a2;
+  c.notchB = ((k.SectionB1 * b1) + (k.NotchGain * sectionAOut)) - (k.SectionB2 * b2);
 
-  const double windState = (kWindPole * windFilterState) + windSpeed;
+  const double windState = (k.WindPole * windFilterState) + windSpeed;
   windFilterState = windState;
-  c.filteredWindSpeed = kWindGain * windState;
+  c.filteredWindSpeed = k.WindGain * windState;
 
-  c.filteredRotorSpeed = ((kNotchMiddle * b1) + c.notchB) + b2;
+  c.filteredRotorSpeed = ((k.NotchMiddle * b1) + c.notchB) + b2;
   return c;
 }
 

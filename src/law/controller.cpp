@@ -1,18 +1,25 @@
-// The C++ controller: the control law on records of its own and the tables
-// every controller shares.
+// The C++ controller: the control law on records and a parameter set of its own.
 #include "ostrel/controller.hpp"
 
+#include <new>
+
+#include "guard/floating_point_environment.hpp"
 #include "law/law.hpp"
-#include "law/parameter_record.hpp"
 #include "law/spline_preparation.hpp"
+#include "parameters/builtin_fingerprint.hpp"
 
 namespace ostrel {
 
-Controller::Controller() noexcept : u_{}, y_{}, dw_{} {}
+Controller::Controller() noexcept
+    : set_(parameters::kBuiltinSet), fingerprint_(parameters::kBuiltinFingerprint), u_{}, y_{}, dw_{} {}
 
-const Ostrel_Parameters &Controller::parameters() noexcept { return kParameterRecord; }
+Controller::Controller(const ParameterSet &set) noexcept
+    : set_(set), fingerprint_(ostrel::fingerprint(set)), u_{}, y_{}, dw_{} {}
 
-void Controller::initialize() noexcept { ostrel::initialize(kParameterRecord, dw_); }
+void Controller::initialize() noexcept {
+  const FloatingPointEnvironmentGuard ieee;
+  ostrel::initialize(set_, set_.tables, dw_);
+}
 
 StepResult Controller::step(double rotorSpeedRpm, double windSpeedMps) noexcept {
   u_.RotorSpeed = rotorSpeedRpm;
@@ -21,8 +28,19 @@ StepResult Controller::step(double rotorSpeedRpm, double windSpeedMps) noexcept 
 }
 
 StepResult Controller::step() noexcept {
-  StepResult r{};
-  ostrel::step(kParameterRecord, u_, y_, dw_, r.signals);
+  const FloatingPointEnvironmentGuard ieee;
+  return step_unguarded();
+}
+
+StepResult Controller::step_unguarded(double rotorSpeedRpm, double windSpeedMps) noexcept {
+  u_.RotorSpeed = rotorSpeedRpm;
+  u_.WindSpeed = windSpeedMps;
+  return step_unguarded();
+}
+
+StepResult Controller::step_unguarded() noexcept {
+  StepResult r;
+  ostrel::step(set_, set_.tables, u_, y_, dw_, r.signals);
   r.commands.pitchDeg = y_.PitchCmd;
   r.commands.torqueNm = y_.TorqueCmd;
   return r;
@@ -42,11 +60,19 @@ void Controller::restore(const Snapshot &s) noexcept {
   y_ = s.outputs;
   dw_ = s.states;
   if (prepared) {
-    prepare_splines(kParameterRecord, dw_);  // aims the work records at this controller; same derivative bits
+    const FloatingPointEnvironmentGuard ieee;
+    prepare_splines(set_.tables, dw_);  // aims the work records at this controller; same derivative bits
   } else {
     // never initialized: no work records to aim, none that point elsewhere
     clear_spline_addresses(dw_);
   }
 }
+
+static_assert(sizeof(FloatingPointEnvironmentGuard) <= 64 && alignof(FloatingPointEnvironmentGuard) <= 8,
+              "IeeeEnvironment holds the guard in place");
+
+IeeeEnvironment::IeeeEnvironment() noexcept { new (host_) FloatingPointEnvironmentGuard(); }
+
+IeeeEnvironment::~IeeeEnvironment() { reinterpret_cast<FloatingPointEnvironmentGuard *>(host_)->~FloatingPointEnvironmentGuard(); }
 
 }  // namespace ostrel

@@ -14,38 +14,43 @@
 
 #include "ostrel/controller.hpp"
 #include "ostrel/operating_point.hpp"
-#include "ostrel/tuning.hpp"
+#include "guard/floating_point_environment.hpp"
+#include "parameters/builtin_set.hpp"
 
 namespace ostrel {
 
 namespace {
 
-using namespace tuning;
-
 // A section s(z) = g (1 + m z^-1 + z^-2) / (1 - c1 z^-1 + c2 z^-2) at rest
 // under the input x: its intermediate value w = c1 w + g x - c2 w, that is
 // w = (g x) / ((1 - c1) + c2).
-double section_rest_state(double input, double c1, double c2) {
-  return (kNotchGain * input) / ((1.0 - c1) + c2);
+double section_rest_state(const LawScalars &k, double input, double c1, double c2) {
+  return (k.NotchGain * input) / ((1.0 - c1) + c2);
 }
 
 // The section's output at rest, as the law forms it with both states and the
 // new value equal to w: ((m w) + w) + w.
-double section_rest_output(double w) { return ((kNotchMiddle * w) + w) + w; }
+double section_rest_output(const LawScalars &k, double w) { return ((k.NotchMiddle * w) + w) + w; }
 
 }  // namespace
 
-FilterRestStates filter_rest_states(double rotorSpeedRpm, double windSpeedMps) noexcept {
+FilterRestStates filter_rest_states(const ParameterSet &set, double rotorSpeedRpm, double windSpeedMps) noexcept {
+  const LawScalars &k = set.scalars;
   FilterRestStates s;
-  s.notchA = section_rest_state(rotorSpeedRpm, kSectionA1, kSectionA2);
-  s.notchB = section_rest_state(section_rest_output(s.notchA), kSectionB1, kSectionB2);
+  s.notchA = section_rest_state(k, rotorSpeedRpm, k.SectionA1, k.SectionA2);
+  s.notchB = section_rest_state(k, section_rest_output(k, s.notchA), k.SectionB1, k.SectionB2);
   // W = p W + w at rest: W = w / (1 - p)
-  s.windFilter = windSpeedMps / (1.0 - kWindPole);
+  s.windFilter = windSpeedMps / (1.0 - k.WindPole);
   return s;
 }
 
+FilterRestStates filter_rest_states(double rotorSpeedRpm, double windSpeedMps) noexcept {
+  return filter_rest_states(parameters::kBuiltinSet, rotorSpeedRpm, windSpeedMps);
+}
+
 OperatingPointStart Controller::start_at(const OperatingPoint &p) noexcept {
-  const FilterRestStates rest = filter_rest_states(p.rotorSpeedRpm, p.windSpeedMps);
+  const FloatingPointEnvironmentGuard ieee;
+  const FilterRestStates rest = filter_rest_states(set_, p.rotorSpeedRpm, p.windSpeedMps);
   dw_.NotchA_states[0] = rest.notchA;
   dw_.NotchA_states[1] = rest.notchA;
   dw_.NotchB_states[0] = rest.notchB;
@@ -56,10 +61,10 @@ OperatingPointStart Controller::start_at(const OperatingPoint &p) noexcept {
   // The law's step at the operating point, on a copy: its torque limits and
   // filtered signals there. They do not depend on the torque states, which
   // are set afterwards.
-  Controller probe;
+  Controller probe(set_);
   probe.restore(snapshot());
   OperatingPointStart start;
-  start.signals = probe.step(p.rotorSpeedRpm, p.windSpeedMps).signals;
+  start.signals = probe.step_unguarded(p.rotorSpeedRpm, p.windSpeedMps).signals;
   start.torqueMeasured = std::fpclassify(p.torqueNm) != FP_ZERO;
   start.torqueNm = start.torqueMeasured ? p.torqueNm : start.signals.torqueLowerLimitNm;
 
@@ -67,7 +72,7 @@ OperatingPointStart Controller::start_at(const OperatingPoint &p) noexcept {
   // state its update gives for that output, as initialization does.
   dw_.TorqueOut = start.torqueNm;
   dw_.TorqueCandidate = start.torqueNm;
-  dw_.TorquePI_state = kTorqueOutputWeight * start.torqueNm;
+  dw_.TorquePI_state = set_.scalars.TorqueOutputWeight * start.torqueNm;
   dw_.TorqueRate_state = start.torqueNm;
   y_.TorqueCmd = start.torqueNm;
   return start;

@@ -1,18 +1,21 @@
 // Pitch regulation: incremental PI on the filtered rotor speed, integrated in
-// the pitch command itself, bounded by 70 degrees and the minimum pitch.
+// the pitch command itself, bounded by MaxPitch and the minimum pitch.
 //
 // With e = reference - filtered rotor speed (rpm), the increment is
-//   d = ((T e) k) - (e - e_prev),  T = 0.01 s, k = -1/10.5     [degrees per step]
-// limited to +-0.03: a rotor faster than its reference gives e < 0 and more
-// pitch. The bounded command is what the next step adds to, so the loop cannot
-// wind up.
+//   d = ((T e) Ki) - (e - e_prev)                  without a gain schedule
+//   d = ((T e) Ki(fw)) - ((e - e_prev) Kp(fw))     with one, over the filtered wind fw
+// T = Period (s), Ki = PitchIntegralGain (-1/10.5 in the built-in set), in
+// degrees per step, limited to [MinPitchIncrement, MaxPitchIncrement]: a
+// rotor faster than its reference gives e < 0 and more pitch. The bounded
+// command is what the next step adds to, so the loop cannot wind up.
 #pragma once
 
 #include "Ostrel.h"
 #include "lookup/linear.hpp"
+#include "lookup/search.hpp"
 #include "lookup/spline.hpp"
+#include "ostrel/parameter_set.hpp"
 #include "ostrel/step_result.hpp"
-#include "ostrel/tuning.hpp"
 
 namespace ostrel {
 
@@ -26,33 +29,58 @@ struct PitchLoopStates {
   const SplineWork &minPitch;    // the MinPitch spline's work record and, through it, its cells
 };
 
-inline double limit_increment(double d) {
-  if (d > tuning::kMaxPitchIncrement) {
-    return tuning::kMaxPitchIncrement;
+inline double limit_increment(const LawScalars &k, double d) {
+  if (d > k.MaxPitchIncrement) {
+    return k.MaxPitchIncrement;
   }
-  if (tuning::kMinPitchIncrement > d) {
-    return tuning::kMinPitchIncrement;
+  if (k.MinPitchIncrement > d) {
+    return k.MinPitchIncrement;
   }
   return d;  // a NaN passes
 }
 
+struct PitchGains {
+  double proportional;  // degrees per rpm
+  double integral;      // per s
+};
+
+// Kp and Ki at the filtered wind: the clipped linear lookup of the SpeedRef
+// reference, ((t[i+1] - t[i]) f) + t[i], on both tables at the one location.
+// The search starts at interval 0 every step: it keeps no cell.
+inline PitchGains scheduled_gains(const PitchSchedule &p, double filteredWindSpeed) {
+  const uint64_t last = p.PitchSchedule_points - 1U;
+  const lookup::Location at = lookup::locate(filteredWindSpeed, p.PitchSchedule_bp, last, 0U);
+  const double *const kp = p.PitchProportionalGain_table + at.index;
+  const double *const ki = p.PitchIntegralGain_table + at.index;
+  return {((kp[1] - kp[0]) * at.fraction) + kp[0], ((ki[1] - ki[0]) * at.fraction) + ki[0]};
+}
+
+inline double pitch_increment(const ParameterSet &set, double filteredWindSpeed, double e, double errorPrev) {
+  const LawScalars &k = set.scalars;
+  if (set.pitchSchedule.PitchSchedule_points == 0U) {
+    return ((k.Period * e) * k.PitchIntegralGain) - (e - errorPrev);
+  }
+  const PitchGains g = scheduled_gains(set.pitchSchedule, filteredWindSpeed);
+  return ((k.Period * e) * g.integral) - ((e - errorPrev) * g.proportional);
+}
+
 // Updates the pitch command (degrees) and returns this step's speed error
 // (rpm), which the step stores in PitchErrorPrev as its very last write.
-inline double regulate_pitch(const Ostrel_Parameters &par, double filteredWindSpeed, double filteredRotorSpeed,
-                             const PitchLoopStates &st, StepSignals &s) {
-  using namespace tuning;
+inline double regulate_pitch(const ParameterSet &set, const Ostrel_Parameters &par, double filteredWindSpeed,
+                             double filteredRotorSpeed, const PitchLoopStates &st, StepSignals &s) {
+  const LawScalars &k = set.scalars;
   const double reference = lookup::interpolate_linear(filteredWindSpeed, par.SpeedRef_bp, par.SpeedRef_table,
-                                                      &st.speedRefIndex, kSpeedRefLastIndex);
+                                                      &st.speedRefIndex, set.SpeedRef_points - 1U);
   const double e = reference - filteredRotorSpeed;
   s.speedReferenceRpm = reference;
   s.pitchErrorRpm = e;
-  const double d = limit_increment(((kPeriod * e) * kPitchIntegralGain) - (e - st.errorPrev));
+  const double d = limit_increment(k, pitch_increment(set, filteredWindSpeed, e, st.errorPrev));
 
   // The command is read once and stored once: the spline lookup writes only
   // its own cells.
   double command = st.pitchCmd + d;
-  if (command > kMaxPitch) {
-    command = kMaxPitch;  // the minimum pitch is not looked up in this step
+  if (command > k.MaxPitch) {
+    command = k.MaxPitch;  // the minimum pitch is not looked up in this step
     s.minimumPitchLookedUp = false;
     s.minimumPitchDeg = 0.0;
   } else {

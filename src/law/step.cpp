@@ -1,50 +1,62 @@
-// The control law: initialization and the core's two steps.
-#include "law/step.hpp"
-
-#include "ostrel/tuning.hpp"
+// The control law: initialization and the step, the blocks in their order.
+#include "law/conditioning.hpp"
+#include "law/law.hpp"
+#include "law/pitch_loop.hpp"
+#include "law/rate_limiter.hpp"
+#include "law/spline_preparation.hpp"
+#include "law/torque_loop.hpp"
 
 namespace ostrel {
 
 namespace {
 
 // A host that never initialized: initialize, then step. Out of line, so that
-// the steps themselves call nothing and keep the records' addresses in
-// registers.
-template <typename... Signals>
-__attribute__((noinline, cold)) void initialize_then_step(const Ostrel_Parameters &par, const Ostrel_Inputs &u,
-                                                          Ostrel_Outputs &y, Ostrel_States &dw, Signals &...s) {
-  initialize(par, dw);
-  step(par, u, y, dw, s...);
+// the step itself calls nothing and keeps the records' addresses in registers.
+__attribute__((noinline, cold)) void initialize_then_step(const ParameterSet &set, const Ostrel_Parameters &tables,
+                                                          const Ostrel_Inputs &u, Ostrel_Outputs &y,
+                                                          Ostrel_States &dw, StepSignals &s) {
+  initialize(set, tables, dw);
+  step(set, tables, u, y, dw, s);
 }
 
 }  // namespace
 
-void initialize(const Ostrel_Parameters &par, Ostrel_States &dw) {
-  using namespace tuning;
-  prepare_splines(par, dw);
-  dw.WindFilter_state = kInitialWindFilterState;
-  dw.TorqueOut = kInitialTorque;
-  dw.TorqueCandidate = kInitialTorque;
-  dw.TorquePI_state = kInitialTorquePIState;
-  dw.TorqueRate_state = kInitialTorqueRate;
+void initialize(const ParameterSet &set, const Ostrel_Parameters &tables, Ostrel_States &dw) {
+  const LawScalars &k = set.scalars;
+  prepare_splines(tables, dw);
+  dw.WindFilter_state = k.InitialWindFilterState;
+  dw.TorqueOut = k.InitialTorque;
+  dw.TorqueCandidate = k.InitialTorque;
+  dw.TorquePI_state = k.InitialTorquePIState;
+  dw.TorqueRate_state = k.InitialTorqueRate;
 }
 
-void step(const Ostrel_Parameters &par, const Ostrel_Inputs &u, Ostrel_Outputs &y, Ostrel_States &dw,
-          StepSignals &signals) {
+void step(const ParameterSet &set, const Ostrel_Parameters &tables, const Ostrel_Inputs &u, Ostrel_Outputs &y,
+          Ostrel_States &dw, StepSignals &s) {
   if (!splines_prepared(dw)) {
-    initialize_then_step(par, u, y, dw, signals);
+    initialize_then_step(set, tables, u, y, dw, s);
     return;
   }
-  run_blocks(par, u, y, dw, signals);
-}
+  const LawScalars &k = set.scalars;
+  const double rotorSpeed = u.RotorSpeed;  // rpm; read once, the torque loop uses it after the lookups
+  const Conditioned c =
+      condition(k, rotorSpeed, u.WindSpeed, dw.NotchA_states, dw.NotchB_states, dw.WindFilter_state);
+  s.filteredRotorSpeedRpm = c.filteredRotorSpeed;
+  s.filteredWindSpeedMps = c.filteredWindSpeed;
 
-void step(const Ostrel_Parameters &par, const Ostrel_Inputs &u, Ostrel_Outputs &y, Ostrel_States &dw) {
-  if (!splines_prepared(dw)) {
-    initialize_then_step(par, u, y, dw);
-    return;
-  }
-  StepSignals unread;  // a local nobody reads: the compiler drops its stores
-  run_blocks(par, u, y, dw, unread);
+  const double pitchError =
+      regulate_pitch(set, tables, c.filteredWindSpeed, c.filteredRotorSpeed,
+                     {y.PitchCmd, dw.PitchErrorPrev, dw.SpeedRef_index, dw.MinPitch_splineWork}, s);
+
+  const double torqueSetpoint =
+      regulate_torque(k, tables, rotorSpeed, c.filteredWindSpeed,
+                      {dw.RegionLimit_index, dw.RegionSetpoint_index, dw.TorqueLow_splineWork,
+                       dw.TorqueHigh_splineWork, dw.TorqueCandidate, dw.TorqueOut, dw.TorquePI_state},
+                      s);
+  y.TorqueCmd = limit_rate(k, torqueSetpoint, dw.TorqueRate_state);
+
+  commit_notch(c, dw.NotchA_states, dw.NotchB_states);
+  dw.PitchErrorPrev = pitchError;  // the last write of the step
 }
 
 }  // namespace ostrel

@@ -1,15 +1,17 @@
 // Torque regulation: region-dependent limits, PI with hold rule and
 // saturation; its output is the set point the rate limiter follows.
 //
-// Regions by the unfiltered rotor speed (Region_bp): 1 below 3.585365232343625
-// rpm, 2 up to 4.862540927897101 rpm, 3 above (and NaN). Limits [L, U] in N m:
-//   region 1: [0, TorqueLow]   region 2: [TorqueLow, TorqueHigh]
-//   region 3: [TorqueHigh, Tmax]   filtered wind > 13 m/s: [Tmax, Tmax]
-// each clamped to [0, Tmax].
+// Regions by the unfiltered rotor speed (Region_bp; in the built-in set 1
+// below 3.585365232343625 rpm, 2 up to 4.862540927897101 rpm, 3 above, and
+// NaN). Limits [L, U] in N m, Tmax = TorqueMax, Tmin = TorqueMin:
+//   region 1: [Tmin, TorqueLow]   region 2: [TorqueLow, TorqueHigh]
+//   region 3: [TorqueHigh, Tmax]   strong wind: [Tmax, Tmax]
+// each clamped to [Tmin, Tmax]. Strong wind: StrongWindRule and a filtered
+// wind above StrongWind (13 m/s in the built-in set).
 //
 // PI in velocity form, x = rotor speed - set point (rpm), e = -x:
-//   candidate = ((state + e) Ki) + (Kp e),   Ki = -33333.333333333336, Kp = -5000000
-//   state     = (w TorqueOut) - (150 e),     w = -1/33333.333333333336
+//   candidate = ((state + e) Ki) + (Kp e),   Ki = TorqueIntegral, Kp = TorqueProportional
+//   state     = (w TorqueOut) - (v e),       w = TorqueOutputWeight, v = TorqueErrorWeight
 // While the output sits on a limit and the error pushes into it, the previous
 // candidate is held.
 #pragma once
@@ -18,7 +20,7 @@
 #include "lookup/search.hpp"
 #include "lookup/spline.hpp"
 #include "ostrel/step_result.hpp"
-#include "ostrel/tuning.hpp"
+#include "ostrel/parameter_set.hpp"
 
 namespace ostrel {
 
@@ -40,12 +42,12 @@ struct TorqueLimits {
   double lower;
 };
 
-inline double clamp_limit(double limit) {
+inline double clamp_limit(const LawScalars &k, double limit) {
   // the floor first, then the ceiling: a limit above Tmax passes the floor
   // unchanged, so this is the same value as testing the ceiling first, for
   // every limit (a NaN and -0.0 pass both)
-  const double floored = (tuning::kTorqueMin > limit) ? tuning::kTorqueMin : limit;
-  return (tuning::kTorqueMax < floored) ? tuning::kTorqueMax : floored;
+  const double floored = (k.TorqueMin > limit) ? k.TorqueMin : limit;
+  return (k.TorqueMax < floored) ? k.TorqueMax : floored;
 }
 
 inline int32_t region_number(const Ostrel_Parameters &par, uint32_t regionIndex) {
@@ -57,18 +59,18 @@ inline int32_t region_number(const Ostrel_Parameters &par, uint32_t regionIndex)
 // strong wind calls it on its own, so that what follows is compiled once on
 // the two constant ceilings, and once on the limits of the regions.
 template <typename Use>
-__attribute__((always_inline)) inline double with_limits(bool strongWind, int32_t region, double low, double high,
-                                                         Use &&use) {
+__attribute__((always_inline)) inline double with_limits(const LawScalars &k, bool strongWind, int32_t region,
+                                                         double low, double high, Use &&use) {
   if (strongWind) {
-    return use(TorqueLimits{tuning::kTorqueMax, tuning::kTorqueMax});
+    return use(TorqueLimits{k.TorqueMax, k.TorqueMax});
   }
   TorqueLimits lim;
   if (region == 1) {
-    lim = {clamp_limit(low), tuning::kTorqueMin};
+    lim = {clamp_limit(k, low), k.TorqueMin};
   } else if (region == 2) {
-    lim = {clamp_limit(high), clamp_limit(low)};
+    lim = {clamp_limit(k, high), clamp_limit(k, low)};
   } else {
-    lim = {tuning::kTorqueMax, clamp_limit(high)};
+    lim = {k.TorqueMax, clamp_limit(k, high)};
   }
   return use(lim);
 }
@@ -100,37 +102,37 @@ inline double saturate(double v, const TorqueLimits &lim) {
 }
 
 // Updates the PI states and returns TorqueOut, the rate limiter's target (N m).
-inline double regulate_torque(const Ostrel_Parameters &par, double rotorSpeed, double filteredWindSpeed,
-                              const TorqueLoopStates &st, StepSignals &s) {
-  using namespace tuning;
+inline double regulate_torque(const LawScalars &k, const Ostrel_Parameters &par, double rotorSpeed,
+                              double filteredWindSpeed, const TorqueLoopStates &st, StepSignals &s) {
   // The PI's states, read once: the spline lookups write only their own cells.
   const double previousOut = st.out;
   const double held = st.candidate;
   const double piState = st.piState;
-  const bool strongWind = filteredWindSpeed > kStrongWind;
+  // without the rule the test is never true, NaN or not
+  const bool strongWind = k.StrongWindRule && filteredWindSpeed > k.StrongWind;
 
   // The limits' region search and the set point's run on the same breakpoints
   // at the same rotor speed, and a search's result never depends on where it
   // starts: the search runs once, and each cell receives the index its own
   // search finds.
   const uint32_t regionIndex =
-      lookup::prelookup_index(rotorSpeed, par.Region_bp, kRegionLastIndex, &st.limitRegionIndex);
+      lookup::prelookup_index(rotorSpeed, par.Region_bp, kRegionPoints - 1U, &st.limitRegionIndex);
   const double low = lookup::spline_lookup_1d(rotorSpeed, st.torqueLow);
   const double high = lookup::spline_lookup_1d(rotorSpeed, st.torqueHigh);
   st.setpointRegionIndex = regionIndex;
   const int32_t region = region_number(par, regionIndex);
 
   // the PI and the write-back, compiled once in strong wind and once for the regions
-  return with_limits(strongWind, region, low, high, [&](const TorqueLimits &lim) __attribute__((always_inline)) {
+  return with_limits(k, strongWind, region, low, high, [&](const TorqueLimits &lim) __attribute__((always_inline)) {
     const double setpoint = par.SpeedSetpoint_table[regionIndex];
     const double e = setpoint - rotorSpeed;
-    const double p = kTorqueProportional * e;
+    const double p = k.TorqueProportional * e;
 
-    const double candidate = ((piState + e) * kTorqueIntegral) + p;
+    const double candidate = ((piState + e) * k.TorqueIntegral) + p;
     const double out = saturate(select_value(previousOut, held, candidate, lim, p), lim);
     st.candidate = candidate;
     st.out = out;
-    st.piState = (kTorqueOutputWeight * out) - (kTorqueErrorWeight * e);
+    st.piState = (k.TorqueOutputWeight * out) - (k.TorqueErrorWeight * e);
 
     s.speedSetpointRpm = setpoint;
     s.strongWind = strongWind;

@@ -6,9 +6,9 @@
 // input that stays in its interval is placed at once, and halve the
 // candidates when it has left; the exported binary search bisects from the
 // start it is given. Either way the result never depends on the start.
-// Indices are u32; the searches' bounds never leave 0 .. last under their
-// callers' guarantee, and they hold them in 64 bits (for a vector of more
-// than 2^31 points a u32 midpoint would wrap).
+// Indices are u32. The exported search computes in u32, wrap-around
+// included; the law's own searches never leave 0 .. last under their callers'
+// guarantee and hold their bounds in 64 bits for addressing.
 #pragma once
 
 #include <cstdint>
@@ -18,26 +18,22 @@ namespace lookup {
 
 // Interval i with bp[i] <= x < bp[i + 1], bisecting from `start` (the
 // exported binary search). Callers guarantee bp[0] <= x < bp[last] and
-// start <= last.
+// start <= last. Every index is a u32 and wraps as one, even outside that
+// guarantee: below bp[0] from start 0, right = 0 - 1 = 0xFFFFFFFF and the next
+// probe is (0 + 0xFFFFFFFF) >> 1 = 0x7FFFFFFF.
 inline uint32_t search_interval(double x, const double *bp, uint32_t start, uint32_t last) {
-  // Under the callers' guarantee every bound stays in 0 .. last and no u32
-  // operation wraps, so the bounds are held as 64-bit values: the same
-  // midpoints, and a probe address needs no widening.
-  uint64_t idx = start;
-  uint64_t left = 0U;
-  uint64_t right = last;
+  uint32_t idx = start;
+  uint32_t left = 0U;
+  uint32_t right = last;
   for (;;) {
-    // bp[idx] and bp[idx + 1]: under the callers' guarantee idx < last
-    // whenever the second is read, so idx + 1 never wraps
-    const double *const probe = bp + idx;
-    if (probe[0] > x) {
+    if (bp[idx] > x) {
       right = idx - 1U;
-    } else if (probe[1] > x) {
-      return static_cast<uint32_t>(idx);
+    } else if (bp[static_cast<uint32_t>(idx + 1U)] > x) {
+      return idx;
     } else {
       left = idx + 1U;
     }
-    idx = (left + right) >> 1U;  // the midpoint of what is left
+    idx = static_cast<uint32_t>(left + right) >> 1U;  // the midpoint of what is left, in u32
   }
 }
 

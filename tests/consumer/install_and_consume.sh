@@ -2,7 +2,8 @@
 # install_and_consume.sh CHECK: installs a build of Ostrel into a temporary
 # prefix and uses it as a project outside the tree would. CHECK is one of
 #   paths       the installed files hold no path of the source or build tree
-#   cmake       a CMake project finds the package and replays golden trajectories
+#   cmake       a CMake project finds the package, replays golden trajectories
+#               and reads the installed built-in parameter set
 #   pkg-config  C hosts compiled with pkg-config's flags replay them too
 #   tools       the installed ostrel-replay and ostrel-sim find their library
 #               and plot script in the prefix
@@ -91,6 +92,7 @@ check_cmake() {
     "$work/build/replay_exported_records" "$golden"
   done
   "$work/build/load_adapter"
+  "$work/build/read_parameters" "$datadir/ostrel/ostrel-builtin.toml"
   if [ "$OSTREL_C_API" = 1 ]; then
     "$work/build/c_api_instance" "${golden_files[@]}"
   fi

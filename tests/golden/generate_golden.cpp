@@ -80,6 +80,7 @@ bool write_scenario(const Scenario &s, const std::string &dir) {
   }
   std::fprintf(out, "# Ostrel golden trajectory %s: %s\n", s.name.c_str(), s.description.c_str());
   std::fprintf(out, "# Made by generate_golden; regenerate with: scripts/regenerate-golden.sh\n");
+  std::fprintf(out, "%s\n", golden::fingerprint_line(ostrel::fingerprint(ostrel::builtin_parameters())).c_str());
   std::fprintf(out, "# action init: Ostrel_initialize; action step: write RotorSpeed and WindSpeed, then Ostrel_step.\n");
   std::fprintf(out, "# After each action: the inputs, outputs and states, as bits (hex) and decimal.\n");
   std::fprintf(out, "%s\n", golden::header().c_str());

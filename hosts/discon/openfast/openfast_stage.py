@@ -5,7 +5,8 @@
 Runs independent cases in parallel, then the restart:
   run        30 s at 12 m/s with a checkpoint at 10 s: exits 0, no message from the
              controller, bounded finite pitch, torque and speed; the pitch and
-             generator torque ServoDyn reports equal the debug file row by row
+             generator torque ServoDyn reports equal the debug file row by row; the
+             debug file has a column for every signal of the step, and they fit together
   restart    `openfast -restart` from the 10 s checkpoint: output and debug file
              identical to the uninterrupted run
   dll_dt     DLL_DT 0.02, a missing parameter file, a typo in a setting: OpenFAST
@@ -21,9 +22,11 @@ import concurrent.futures
 import math
 import os
 import sys
+import tomllib
 
 from openfast_case import RAD_TO_DEG, ROOT, Case, copy_case, f32, one_line, read_debug, read_out, without_spaces
 
+SOURCE_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 PARAMETERS = "! Ostrel DISCON settings for the OpenFAST stage\ndebug.csv  DebugFile\n"
 
 
@@ -84,6 +87,34 @@ def check_demands_match_debug_file(checks, name, case):
             bad.append(f"t={time[k]}: pitch {pitch[k]} deg vs {dpitch[k]} rad, torque {torque[k]} kN m vs {dtorque[k]} N m")
     checks.expect(not bad, f"{name}: ServoDyn's pitch and torque demands equal the debug file's, row by row",
                   f"{len(bad)} rows differ, first {bad[0] if bad else ''}")
+
+
+def step_signal_names():
+    """The C names of the step's signals, from the tree's list of them."""
+    with open(os.path.join(SOURCE_ROOT, "src", "signals", "step_signals.toml"), "rb") as f:
+        return [entry["c"] for entry in tomllib.load(f)["signals"]]
+
+
+def check_debug_file_carries_every_signal(checks, name, case):
+    dnames, drows = read_debug(case.path("debug.csv"))
+    missing = [signal for signal in step_signal_names() if dnames.count(signal) != 1]
+    checks.expect(not missing, f"{name}: the debug file has a column for every signal of the step",
+                  f"no single column for {', '.join(missing)}")
+    if missing:
+        return
+    signal = {n: column(dnames, drows, n) for n in dnames}
+    bad = []
+    for k in range(len(drows)):
+        # the pitch error is the reference minus the filtered rotor speed, one
+        # binary64 subtraction; flags are 1 or 0, regions 1, 2 or 3
+        error = signal["speed_reference_rpm"][k] - signal["filtered_rotor_speed_rpm"][k]
+        if (signal["pitch_error_rpm"][k] != error or
+                {signal["minimum_pitch_looked_up"][k], signal["strong_wind"][k]} - {0.0, 1.0} or
+                {signal["limit_region"][k], signal["setpoint_region"][k]} - {1.0, 2.0, 3.0} or
+                not signal["torque_lower_limit_nm"][k] <= signal["torque_upper_limit_nm"][k]):
+            bad.append(f"t={signal['time_s'][k]}: " + ", ".join(f"{n} {signal[n][k]!r}" for n in dnames[12:]))
+    checks.expect(not bad, f"{name}: the debug file's signals fit together, row by row",
+                  f"{len(bad)} rows do not, first {bad[0] if bad else ''}")
 
 
 def check_clean_bounded_run(checks, name, case, status, output, seconds):
@@ -191,6 +222,7 @@ def main():
         checks.guarded("host_start", lambda: check_host_start(checks, *host_start.result()))
         checks.guarded("run", lambda: check_clean_bounded_run(checks, "run", *run.result(), 30.0))
         checks.guarded("run", lambda: check_demands_match_debug_file(checks, "run", run.result()[0]))
+        checks.guarded("run", lambda: check_debug_file_carries_every_signal(checks, "run", run.result()[0]))
         checks.guarded("restart", lambda: check_restart(checks, run.result()[0], *restart.result()))
 
     if checks.failed:

@@ -4,6 +4,7 @@
 // fatal error that leaves the controller as it was.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -132,9 +133,9 @@ TEST_P(DisconRestart, ContinuesBitForBitLikeTheUninterruptedRun) {
 }
 
 const RestartCase kRestarts[] = {
-    {"same_library", "", 1.0, {}, false},
-    {"fresh_library", "", 1.0, {}, true},
-    {"fresh_library_lengths_without_null", "", 1.0, {3300, 256, false}, true},
+    {"same_library", "1 GearboxRatio\n", 1.0, {}, false},
+    {"fresh_library", "host StartMode\n", 1.0, {}, true},
+    {"fresh_library_lengths_without_null", "rotor RotorSpeedSource\n", 1.0, {3300, 256, false}, true},
     {"geared_generator_speed_fresh_library", "97 GearboxRatio\ngenerator RotorSpeedSource\n", 97.0, {}, true},
     {"debug_file_same_library", "debug.csv DebugFile\n", 1.0, {}, false},
     {"debug_file_fresh_library", "3 GearboxRatio\ndebug.csv DebugFile\n", 3.0, {85, 1024, true}, true},
@@ -148,13 +149,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, DisconRestart, ::testing::ValuesIn(kRestarts),
 // Layout the crafted cases rely on: a 44-byte header (24-byte name, u32
 // version at 24, u64 state size at 28, u64 checksum at 36), then the state:
 // f64 GearboxRatio at 44, u32 source, u32 start mode at 56, f32 time, u64
-// debug file length, the controller's fields from 72, the six index cells
-// (MinPitch_index last), and the u32 length of the DebugFile path. In the
-// version 1 fixture TorqueLow_sweepWork[0] sits at 196.
+// debug file length at 64, u64 debug file hash at 72 (not in version 2), the
+// controller's fields from 80, the six index cells (MinPitch_index last),
+// and the u32 length of the DebugFile path. In the version 1 fixture
+// TorqueLow_sweepWork[0] sits at 196.
 constexpr std::size_t kHeaderBytes = 44;
 constexpr std::size_t kGearboxRatioAt = 44;
 constexpr std::size_t kStartModeAt = 56;
 constexpr std::size_t kVersion1TorqueLowSweepAt = 196;
+constexpr std::size_t kDebugLengthAt = 64;
+constexpr std::size_t kDebugHashAt = 72;
+// The controller's fields (f64 each, in the order of saved_fields.hpp).
+constexpr std::size_t kControllerAt = 80;
+constexpr std::size_t kPitchCmdAt = kControllerAt + 16;
+constexpr std::size_t kTorqueCmdAt = kControllerAt + 24;
+constexpr std::size_t kNotchB1At = kControllerAt + 56;  // NotchB_states[1]
+constexpr std::size_t kTorqueCandidateAt = kControllerAt + 88;
+constexpr std::size_t kTorqueRateAt = kControllerAt + 168;  // TorqueRate_state
 
 uint64_t fnv1a64(const std::string &bytes, std::size_t from) {
   uint64_t hash = 0xcbf29ce484222325ULL;
@@ -176,6 +187,14 @@ std::string resealed(std::string bytes) {
   put_le(bytes, 28, bytes.size() - kHeaderBytes, 8);
   put_le(bytes, 36, fnv1a64(bytes, kHeaderBytes), 8);
   return bytes;
+}
+
+// The file with the binary64 at `at` set to `value`, sealed again.
+std::string with_double(std::string bytes, std::size_t at, double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  put_le(bytes, at, bits, 8);
+  return resealed(bytes);
 }
 
 std::string flipped(std::string bytes, std::size_t at) {
@@ -258,7 +277,7 @@ std::string other_format_name(std::string bytes) {
 }
 
 const BadFileCase kBadFiles[] = {
-    {"missing", nullptr, {"cannot read the checkpoint file"}},
+    {"missing", nullptr, {"cannot open the checkpoint file", "No such file"}},
     {"empty", [](const std::string &) { return std::string(); }, {"is not an Ostrel DISCON checkpoint"}},
     {"cut_in_the_header", [](const std::string &g) { return g.substr(0, 30); }, {"truncated", "header"}},
     {"header_only", [](const std::string &g) { return g.substr(0, kHeaderBytes); }, {"truncated", "announces"}},
@@ -273,18 +292,25 @@ const BadFileCase kBadFiles[] = {
     {"other_format", [](const std::string &g) { return other_format_name(g); }, {"not an Ostrel DISCON checkpoint"}},
     {"text_file", [](const std::string &) { return std::string("97.0 GearboxRatio\n"); },
      {"not an Ostrel DISCON checkpoint"}},
-    {"version_3",
+    {"version_4",
      [](const std::string &g) {
        std::string b = g;
-       put_le(b, 24, 3, 4);
+       put_le(b, 24, 4, 4);
        return b;
      },
-     {"format version 3", "reads versions 1 and 2"}},
+     {"format version 4", "reads versions 1 to 3"}},
+    {"version_0",
+     [](const std::string &g) {
+       std::string b = g;
+       put_le(b, 24, 0, 4);
+       return b;
+     },
+     {"format version 0"}},
     // sealed again, so only the contents can tell
     {"state_too_long", [](const std::string &g) { return resealed(g + std::string(8, '\0')); },
-     {"not the size of a version 2 state"}},
+     {"not the size of a version 3 state"}},
     {"state_too_short", [](const std::string &g) { return resealed(g.substr(0, g.size() - 8)); },
-     {"not the size of a version 2 state"}},
+     {"not the size of a version 3 state"}},
     {"start_mode_unknown",
      [](const std::string &g) {
        std::string b = g;
@@ -299,6 +325,23 @@ const BadFileCase kBadFiles[] = {
        return resealed(b);
      },
      {"impossible settings"}},
+    {"gearbox_ratio_tiny", [](const std::string &g) { return with_double(g, kGearboxRatioAt, 1e-300); },
+     {"impossible settings: GearboxRatio 1e-300", "0.001 to 10000"}},
+    // edited states that no running controller holds
+    {"pitch_command_nan", [](const std::string &g) { return with_double(g, kPitchCmdAt, std::nan("")); },
+     {"PitchCmd nan", "finite"}},
+    {"notch_state_nan", [](const std::string &g) { return with_double(g, kNotchB1At, std::nan("")); },
+     {"NotchB_states[1] nan"}},
+    {"torque_candidate_infinite",
+     [](const std::string &g) { return with_double(g, kTorqueCandidateAt, -HUGE_VAL); }, {"TorqueCandidate -inf"}},
+    {"torque_command_huge", [](const std::string &g) { return with_double(g, kTorqueCmdAt, 1e300); },
+     {"TorqueCmd 1e+300 N m", "outside the law's range (0 to 26612337.24961449 N m)"}},
+    {"torque_rate_state_negative", [](const std::string &g) { return with_double(g, kTorqueRateAt, -1.0); },
+     {"TorqueRate_state -1 N m"}},
+    {"pitch_command_beyond_the_maximum", [](const std::string &g) { return with_double(g, kPitchCmdAt, 70.5); },
+     {"PitchCmd 70.5 degrees", "to 70 degrees"}},
+    {"pitch_command_far_below_the_minimum",
+     [](const std::string &g) { return with_double(g, kPitchCmdAt, -50.0); }, {"PitchCmd -50 degrees"}},
     {"index_outside_its_table",
      [](const std::string &g) {
        std::string b = g;
@@ -306,18 +349,334 @@ const BadFileCase kBadFiles[] = {
        return resealed(b);
      },
      {"lookup index outside its table"}},
-    // a version 1 file where version 2 is expected: its size tells
-    {"version_1_header_on_a_version_2_state",
+    // an older version's header on a version 3 state: its size tells
+    {"version_1_header_on_a_version_3_state",
      [](const std::string &g) {
        std::string b = g;
        put_le(b, 24, 1, 4);
        return b;
      },
      {"not the size of a version 1 state"}},
+    {"version_2_header_on_a_version_3_state",
+     [](const std::string &g) {
+       std::string b = g;
+       put_le(b, 24, 2, 4);
+       return b;
+     },
+     {"not the size of a version 2 state"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DisconBadCheckpoint, ::testing::ValuesIn(kBadFiles),
                          [](const ::testing::TestParamInfo<BadFileCase> &p) { return std::string(p.param.name); });
+
+// States at the edges of what the law commands restore: the dip of its
+// minimum pitch between two table entries, its pitch maximum, its torque
+// floor and ceiling.
+TEST(DisconRestoredStates, TheLawsOwnExtremesRestore) {
+  ScratchFolder folder;
+  const std::string good = folder.file("good.chkp");
+  {
+    DisconLibrary lib;
+    HostEmulator host(lib.discon());
+    for (int k = 0; k <= 30; ++k) {
+      host.set_measurements(discon_test::turbine_run(k, 0.0, 1.0));
+      ASSERT_GE(host.call(k == 0 ? 0 : 1).fail, 0);
+    }
+    ASSERT_EQ(host.call(-8, good).fail, 0);
+  }
+  const struct {
+    double pitch;
+    double torque;
+  } extremes[] = {{-1.0151893602980961, 0.0}, {70.0, 26612337.24961449}, {-1.0, 0.0}};
+  for (const auto &e : extremes) {
+    std::string bytes = discon_test::read_file(good);
+    for (const std::size_t at : {kTorqueCmdAt, kTorqueRateAt}) {
+      bytes = with_double(bytes, at, e.torque);
+    }
+    const std::string edited = folder.file("edited.chkp");
+    discon_test::write_binary(edited, with_double(bytes, kPitchCmdAt, e.pitch));
+    DisconLibrary lib;
+    HostEmulator host(lib.discon());
+    host.set_measurements(discon_test::turbine_run(30, 0.0, 1.0));
+    const CallResult r = host.call(-9, edited);
+    ASSERT_EQ(r.fail, 0) << e.pitch << " degrees, " << e.torque << " N m: " << r.message;
+    EXPECT_TRUE(discon_test::same_bits(host.record(45), static_cast<float>(e.pitch * (discon_test::kPi / 180.0))));
+    EXPECT_TRUE(discon_test::same_bits(host.record(47), static_cast<float>(e.torque)));
+  }
+}
+
+// --- the debug file at a restart -------------------------------------------------
+
+#if !defined(_WIN32)
+// The checkpoint in the folder's version 2 form: the same state without the
+// debug file's hash.
+std::string as_version2(std::string bytes) {
+  bytes.erase(kDebugHashAt, 8);
+  put_le(bytes, 24, 2, 4);
+  return resealed(bytes);
+}
+
+uint64_t get_le(const std::string &bytes, std::size_t at) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) {
+    v |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)])) << (8 * i);
+  }
+  return v;
+}
+
+// A run of `steps` in `folder` with "debug.csv DebugFile" from start time
+// `t0`, with a checkpoint `checkpoint` (if named) at step 100.
+void logged_run(const ScratchFolder &folder, double t0, int steps, const std::string &checkpoint) {
+  const std::string parameters = folder.write("ostrel.in", "debug.csv DebugFile\n");
+  DisconLibrary lib;
+  HostEmulator host(lib.discon());
+  for (int k = 0; k <= steps; ++k) {
+    host.set_measurements(discon_test::turbine_run(k, t0, 1.0));
+    ASSERT_EQ(host.call(k == 0 ? 0 : 1, k == 0 ? parameters : "").fail, 0);
+    if (k == 100 && !checkpoint.empty()) {
+      ASSERT_EQ(host.call(-8, checkpoint).fail, 0);
+    }
+  }
+  ASSERT_EQ(host.call(-1).fail, 0);
+}
+
+// The length of the debug file's header line in the folder, its LF included.
+std::size_t header_bytes(const ScratchFolder &f) { return discon_test::read_file(f.file("debug.csv")).find('\n') + 1; }
+
+struct DebugAtRestartCase {
+  const char *name;
+  bool version2;  // restart from the checkpoint in its version 2 form
+  // changes the run's debug file (the checkpoint recorded `length` bytes);
+  // `other` is another run's debug file, of 300 steps from 5 s
+  std::function<void(const std::string &debug, uint64_t length, const std::string &other)> change;
+  bool continued;    // the restart is accepted
+  bool beginsAnew;   // accepted: the file holds the header alone, else the checkpoint's length
+  std::vector<std::string> fragments;  // refused: in the message
+};
+
+void PrintTo(const DebugAtRestartCase &c, std::ostream *os) { *os << c.name; }
+
+class DisconDebugFileAtRestart : public ::testing::TestWithParam<DebugAtRestartCase> {};
+
+// A restart continues only the debug file its checkpoint was taken with; any
+// other is refused with a message and left exactly as it was.
+TEST_P(DisconDebugFileAtRestart, ContinuesOnlyTheCheckpointedRunsFile) {
+  const DebugAtRestartCase &c = GetParam();
+  ScratchFolder folder;
+  ScratchFolder elsewhere;
+  const std::string checkpoint = folder.file("run.chkp");
+  ASSERT_NO_FATAL_FAILURE(logged_run(folder, 0.0, 200, checkpoint));
+  ASSERT_NO_FATAL_FAILURE(logged_run(elsewhere, 5.0, 300, ""));
+  std::string bytes = discon_test::read_file(checkpoint);
+  const uint64_t length = get_le(bytes, kDebugLengthAt);
+  if (c.version2) {
+    discon_test::write_binary(checkpoint, as_version2(bytes));
+  }
+  const std::string debug = folder.file("debug.csv");
+  c.change(debug, length, elsewhere.file("debug.csv"));
+  const bool existed = std::filesystem::exists(debug);
+  const std::string before = existed ? discon_test::read_file(debug) : "";
+
+  DisconLibrary lib;
+  HostEmulator host(lib.discon());
+  host.set_measurements(discon_test::turbine_run(100, 0.0, 1.0));
+  const CallResult r = host.call(-9, checkpoint);
+  if (c.continued) {
+    ASSERT_EQ(r.fail, 0) << r.message;
+    ASSERT_EQ(host.call(-1).fail, 0);
+    const std::string header = discon_test::read_file(elsewhere.file("debug.csv")).substr(0, header_bytes(elsewhere));
+    EXPECT_EQ(discon_test::read_file(debug), c.beginsAnew ? header : before.substr(0, length));
+    return;
+  }
+  EXPECT_EQ(r.fail, -1) << r.message;
+  EXPECT_NE(r.message.find(debug), std::string::npos) << r.message;
+  EXPECT_NE(r.message.find(checkpoint), std::string::npos) << r.message;
+  for (const std::string &fragment : c.fragments) {
+    EXPECT_NE(r.message.find(fragment), std::string::npos) << "'" << fragment << "' missing in " << r.message;
+  }
+  discon_test::expect_no_record_written(r, c.name);
+  EXPECT_EQ(discon_test::read_file(debug), before) << "the refused debug file was changed";
+}
+
+void replace_with(const std::string &debug, const std::string &other) {
+  discon_test::write_binary(debug, discon_test::read_file(other));
+}
+
+void edit_byte(const std::string &debug, uint64_t at) {
+  std::string text = discon_test::read_file(debug);
+  text[at] = text[at] == '1' ? '2' : '1';
+  discon_test::write_binary(debug, text);
+}
+
+// The run's file with a character put in at the start of its first line of
+// numbers: at least as long, its lines end elsewhere.
+void shift_lines(const std::string &debug) {
+  std::string text = discon_test::read_file(debug);
+  text.insert(text.find('\n') + 1, "0");
+  discon_test::write_binary(debug, text);
+}
+
+const DebugAtRestartCase kDebugAtRestart[] = {
+    {"the_runs_own_file", false, [](const std::string &, uint64_t, const std::string &) {}, true, false, {}},
+    {"changed_after_the_checkpoint_only", false,
+     [](const std::string &d, uint64_t length, const std::string &) { edit_byte(d, length + 10); }, true, false, {}},
+    {"missing", false, [](const std::string &d, uint64_t, const std::string &) { std::filesystem::remove(d); },
+     true, true, {}},
+    {"emptied", false, [](const std::string &d, uint64_t, const std::string &) { discon_test::write_binary(d, ""); },
+     true, true, {}},
+    {"another_runs_longer_file", false,
+     [](const std::string &d, uint64_t, const std::string &other) { replace_with(d, other); }, false, false,
+     {"is not the one the checkpoint was taken with", "bytes differ from that run's", "refusing to cut it"}},
+    {"one_byte_changed_before_the_checkpoint", false,
+     [](const std::string &d, uint64_t length, const std::string &) { edit_byte(d, length - 20); }, false, false,
+     {"bytes differ from that run's"}},
+    {"lines_shifted", false, [](const std::string &d, uint64_t, const std::string &) { shift_lines(d); }, false, false,
+     {"bytes differ from that run's"}},
+    {"another_runs_shorter_file", false,
+     [](const std::string &d, uint64_t length, const std::string &other) {
+       replace_with(d, other);
+       std::filesystem::resize_file(d, length - 100);
+     },
+     false, false, {"is not the one the checkpoint was taken with", "the checkpointed run had written"}},
+    // a version 2 checkpoint knows the length alone: it cuts only where a line ends
+    {"version_2_the_runs_own_file", true, [](const std::string &, uint64_t, const std::string &) {}, true, false, {}},
+    {"version_2_lines_shifted", true, [](const std::string &d, uint64_t, const std::string &) { shift_lines(d); },
+     false, false, {"does not end a line at the checkpoint's", "refusing to cut it"}},
+};
+
+// The hash of the debug file is taken part by part, each byte read back
+// once: checkpoints after one another, and after a restart, still recognise
+// their file, and the restarted runs' file is the uninterrupted run's.
+TEST(DisconDebugFileAtRestartChain, CheckpointsAfterCheckpointsAndRestarts) {
+  ScratchFolder uninterrupted;
+  ASSERT_NO_FATAL_FAILURE(logged_run(uninterrupted, 0.0, 250, ""));
+  ScratchFolder folder;
+  const std::string parameters = folder.write("ostrel.in", "debug.csv DebugFile\n");
+  const auto run = [&](HostEmulator &host, int from, int to, const std::string &checkpoint) {
+    for (int k = from; k <= to; ++k) {
+      host.set_measurements(discon_test::turbine_run(k, 0.0, 1.0));
+      ASSERT_EQ(host.call(k == 0 ? 0 : 1, k == 0 ? parameters : "").fail, 0) << k;
+    }
+    if (!checkpoint.empty()) {
+      ASSERT_EQ(host.call(-8, folder.file(checkpoint)).fail, 0) << checkpoint;
+    }
+  };
+  const auto restart = [&](HostEmulator &host, int at, const std::string &checkpoint) {
+    host.set_measurements(discon_test::turbine_run(at, 0.0, 1.0));
+    const CallResult r = host.call(-9, folder.file(checkpoint));
+    ASSERT_EQ(r.fail, 0) << checkpoint << ": " << r.message;
+  };
+  {
+    DisconLibrary lib;
+    HostEmulator host(lib.discon());
+    ASSERT_NO_FATAL_FAILURE(run(host, 0, 100, "a.chkp"));
+    ASSERT_NO_FATAL_FAILURE(run(host, 101, 150, "b.chkp"));
+    ASSERT_NO_FATAL_FAILURE(run(host, 151, 170, ""));
+    ASSERT_EQ(host.call(-1).fail, 0);
+  }
+  {
+    DisconLibrary lib;
+    HostEmulator host(lib.discon());
+    ASSERT_NO_FATAL_FAILURE(restart(host, 150, "b.chkp"));
+    ASSERT_NO_FATAL_FAILURE(run(host, 151, 180, "c.chkp"));
+    ASSERT_NO_FATAL_FAILURE(run(host, 181, 200, ""));
+    ASSERT_EQ(host.call(-1).fail, 0);
+  }
+  DisconLibrary lib;
+  HostEmulator host(lib.discon());
+  ASSERT_NO_FATAL_FAILURE(restart(host, 180, "c.chkp"));
+  ASSERT_NO_FATAL_FAILURE(run(host, 181, 250, ""));
+  ASSERT_EQ(host.call(-1).fail, 0);
+  EXPECT_EQ(discon_test::read_file(folder.file("debug.csv")), discon_test::read_file(uninterrupted.file("debug.csv")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DisconDebugFileAtRestart, ::testing::ValuesIn(kDebugAtRestart),
+                         [](const ::testing::TestParamInfo<DebugAtRestartCase> &p) { return std::string(p.param.name); });
+#endif
+
+// --- names that are no checkpoint file ------------------------------------------
+
+#if !defined(_WIN32)
+struct NoFileCase {
+  const char *name;
+  // makes the path the host names, in the folder, and returns it
+  std::function<std::string(const ScratchFolder &)> make;
+  std::vector<std::string> fragments;
+};
+
+void PrintTo(const NoFileCase &c, std::ostream *os) { *os << c.name; }
+
+class DisconRestartFromNoFile : public ::testing::TestWithParam<NoFileCase> {};
+
+// Refused from the file's type, header and size alone: a device is not read
+// for ever, a FIFO without a writer does not block, a huge file is not read.
+TEST_P(DisconRestartFromNoFile, IsRefusedAtOnce) {
+  const NoFileCase &c = GetParam();
+  ScratchFolder folder;
+  const std::string path = c.make(folder);
+  DisconLibrary lib;
+  HostEmulator host(lib.discon());
+  ReferenceTurbine reference;
+  for (int k = 0; k <= 20; ++k) {
+    if (k == 10) {
+      const CallResult r = host.call(-9, path);
+      EXPECT_EQ(r.fail, -1) << r.message;
+      EXPECT_NE(r.message.find(path), std::string::npos) << r.message;
+      for (const std::string &fragment : c.fragments) {
+        EXPECT_NE(r.message.find(fragment), std::string::npos) << "'" << fragment << "' missing in " << r.message;
+      }
+      discon_test::expect_no_record_written(r, c.name);
+    }
+    ASSERT_NO_FATAL_FAILURE(discon_test::expect_good_step(host, reference, k, "step " + std::to_string(k)));
+  }
+}
+
+// A sparse file of `size` bytes that starts with a version 3 header
+// announcing `announced` bytes of state.
+std::string sparse_checkpoint(const ScratchFolder &f, uint64_t size, uint64_t announced) {
+  std::string header = "Ostrel DISCON checkpoint" + std::string(20, '\0');
+  put_le(header, 24, 3, 4);
+  put_le(header, 28, announced, 8);
+  const std::string path = f.file("huge.chkp");
+  discon_test::write_binary(path, header);
+  std::filesystem::resize_file(path, size);
+  return path;
+}
+
+constexpr uint64_t kTwoGigabytes = 2ULL << 30;
+
+const NoFileCase kNoFiles[] = {
+    {"directory",
+     [](const ScratchFolder &f) {
+       std::filesystem::create_directory(f.file("restart.chkp"));
+       return f.file("restart.chkp");
+     },
+     {"the checkpoint file", "is a directory"}},
+    {"endless_device", [](const ScratchFolder &) { return std::string("/dev/zero"); }, {"is a device"}},
+    {"fifo_without_a_writer",
+     [](const ScratchFolder &f) {
+       ::mkfifo(f.file("pipe").c_str(), 0600);
+       return f.file("pipe");
+     },
+     {"is a FIFO"}},
+    {"huge_file_of_zeros", [](const ScratchFolder &f) {
+       const std::string path = f.file("zeros.chkp");
+       discon_test::write_binary(path, "");
+       std::filesystem::resize_file(path, kTwoGigabytes);
+       return path;
+     },
+     {"is not an Ostrel DISCON checkpoint"}},
+    {"huge_file_behind_a_good_header",
+     [](const ScratchFolder &f) { return sparse_checkpoint(f, kTwoGigabytes, 300); },
+     {"where its header announces 300"}},
+    {"huge_state_announced",
+     [](const ScratchFolder &f) { return sparse_checkpoint(f, kTwoGigabytes, kTwoGigabytes - kHeaderBytes); },
+     {"more than a version 3 state takes"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DisconRestartFromNoFile, ::testing::ValuesIn(kNoFiles),
+                         [](const ::testing::TestParamInfo<NoFileCase> &p) { return std::string(p.param.name); });
+#endif
 
 // --- writing ------------------------------------------------------------------
 
@@ -537,17 +896,47 @@ TEST(DisconCheckpointVersion1, RefusesSplineDataOfAnotherController) {
 }
 
 // The state kept is the controller's, not what the tables give anyway.
-TEST(DisconCheckpointVersion1, VersionTwoIsSmaller) {
+TEST(DisconCheckpointVersion1, TheCurrentVersionIsSmaller) {
   ScratchFolder folder;
   DisconLibrary lib;
   HostEmulator host(lib.discon());
   host.set_measurements(discon_test::turbine_run(0, 0.0, 1.0));
   ASSERT_GE(host.call(0).fail, 0);
-  ASSERT_EQ(host.call(-8, folder.file("v2.chkp")).fail, 0);
+  ASSERT_EQ(host.call(-8, folder.file("v3.chkp")).fail, 0);
   const std::size_t derived = (26 + 26 + 20 + 20 + 72 + 72) * sizeof(double);
   const std::size_t startModeAndDebugLength = 4 + 8;  // new in version 2
-  EXPECT_EQ(discon_test::read_file(folder.file("v2.chkp")).size() + derived,
-            discon_test::read_file(version1_fixture()).size() + startModeAndDebugLength);
+  const std::size_t debugHash = 8;                     // new in version 3
+  EXPECT_EQ(discon_test::read_file(folder.file("v3.chkp")).size() + derived,
+            discon_test::read_file(version1_fixture()).size() + startModeAndDebugLength + debugHash);
+}
+
+// --- the second format ---------------------------------------------------------
+
+// A checkpoint of format version 2, written at step 400 of turbine_run with
+// "97 GearboxRatio" and "generator RotorSpeedSource" by the adapter of that
+// format, which started from the host's operating point (pitch and torque
+// records 0).
+std::string version2_fixture() { return std::string(OSTREL_DISCON_TEST_DATA) + "/checkpoint_v2.chkp"; }
+
+TEST(DisconCheckpointVersion2, RestoresAndContinuesBitForBit) {
+  ReferenceTurbine reference(97.0, true, discon_test::StartMode::Host);
+  for (int k = 0; k <= 400; ++k) {
+    reference.step(discon_test::turbine_run(k, 0.0, 97.0));
+  }
+  DisconLibrary lib;
+  HostEmulator host(lib.discon());
+  host.set_measurements(discon_test::turbine_run(400, 0.0, 97.0));
+  CallResult r = host.call(-9, version2_fixture());
+  ASSERT_EQ(r.fail, 0) << r.message;
+  expect_outputs(r, reference.demands(), "restore");
+  for (int k = 401; k <= 600; ++k) {
+    const Measurements m = discon_test::turbine_run(k, 0.0, 97.0);
+    host.set_measurements(m);
+    reference.step(m);
+    r = host.call(1);
+    ASSERT_EQ(r.fail, 0) << r.message;
+    expect_outputs(r, reference.demands(), "step " + std::to_string(k));
+  }
 }
 
 }  // namespace

@@ -107,8 +107,14 @@ const ParameterCase kParameterCases[] = {
     {"ratio_not_a_number", "abc GearboxRatio\n", {"line 1", "GearboxRatio is 'abc'"}},
     {"ratio_zero", "! ratio\n0 GearboxRatio\n", {"line 2", "GearboxRatio is '0'"}},
     {"ratio_negative", "-97 GearboxRatio\n", {"line 1", "GearboxRatio is '-97'"}},
-    {"ratio_nan", "nan GearboxRatio\n", {"line 1", "GearboxRatio", "finite number above 0"}},
-    {"ratio_infinite", "inf GearboxRatio\n", {"line 1", "GearboxRatio", "finite number above 0"}},
+    {"ratio_nan", "nan GearboxRatio\n", {"line 1", "GearboxRatio", "a number from 0.001 to 10000"}},
+    {"ratio_infinite", "inf GearboxRatio\n", {"line 1", "GearboxRatio", "a number from 0.001 to 10000"}},
+    // ratios that would make the torque demand or the rotor speed overflow
+    {"ratio_tiny", "1e-300 GearboxRatio\n", {"line 1", "GearboxRatio is '1e-300'", "from 0.001 to 10000"}},
+    {"ratio_subnormal", "4.9e-324 GearboxRatio\n", {"GearboxRatio is '4.9e-324'", "from 0.001"}},
+    {"ratio_just_below_the_least", "0.000999 GearboxRatio\n", {"GearboxRatio is '0.000999'"}},
+    {"ratio_just_above_the_greatest", "10000.01 GearboxRatio\n", {"GearboxRatio is '10000.01'", "to 10000"}},
+    {"ratio_huge", "1e300 GearboxRatio\n", {"GearboxRatio is '1e300'"}},
     {"ratio_trailing_text", "97.0x GearboxRatio\n", {"line 1", "GearboxRatio is '97.0x'"}},
     {"ratio_empty", "'' GearboxRatio\n", {"line 1", "GearboxRatio is ''"}},
     {"source_unknown", "\n# source\nstator RotorSpeedSource\n", {"line 3", "RotorSpeedSource is 'stator'"}},
@@ -124,6 +130,12 @@ const ParameterCase kParameterCases[] = {
      {"is not an Ostrel parameter file", "names none of the adapter's settings", "line 2"}},
     {"another_controllers_file_of_names", "0 LoggingLevel\n2 F_NotchType\n",
      {"is not an Ostrel parameter file", "unknown setting 'LoggingLevel'"}},
+    {"empty_file", "", {"is not an Ostrel parameter file", "names none of the adapter's settings", "it is empty"}},
+    {"comments_only", "! Ostrel DISCON settings\n# none\n\n   \t\n   ! indented\n",
+     {"is not an Ostrel parameter file", "holds only comments and blank lines"}},
+    {"byte_order_mark_only", "\xEF\xBB\xBF", {"is not an Ostrel parameter file", "only comments"}},
+    // a CR alone ends a line: the error is on the third
+    {"old_mac_line_ends", "rotor RotorSpeedSource\r\rbad GearboxRatio\r", {"line 3", "GearboxRatio is 'bad'"}},
     {"byte_order_mark_inside_a_line", "1.0 GearboxRatio\n\xEF\xBB\xBFrotor RotorSpeedSource\n",
      {"line 2", "RotorSpeedSource is '<U+FEFF>rotor'"}},
     {"control_character_in_a_value", "1.0\x01 GearboxRatio\n", {"GearboxRatio is '1.0<0x01>'"}},
@@ -134,11 +146,36 @@ const ParameterCase kParameterCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, DisconParameterErrors, ::testing::ValuesIn(kParameterCases),
                          [](const ::testing::TestParamInfo<ParameterCase> &p) { return std::string(p.param.name); });
 
-TEST(DisconParameterErrorsUnreadable, FolderInsteadOfFile) {
+// What the parameter file's name may name instead of a file: refused at
+// once, without reading (a device gives bytes for ever, a FIFO without a
+// writer would block).
+TEST(DisconParameterErrorsUnreadable, NoFileIsRefusedSayingWhatItIs) {
   ScratchFolder folder;
+  struct {
+    std::string path;
+    std::string fragment;
+  } cases[] = {
+      {folder.path().string(), "is a directory"},
+#if !defined(_WIN32)
+      {"/dev/zero", "'/dev/zero' is a device"},
+      {folder.file("pipe"), "is a FIFO"},
+#endif
+  };
+#if !defined(_WIN32)
+  ASSERT_EQ(::mkfifo(folder.file("pipe").c_str(), 0600), 0);
+#endif
+  for (const auto &c : cases) {
+    Turbine t;
+    expect_fatal(t.start(c.path), {"the parameter file '" + c.path + "'", c.fragment}, c.path);
+    t.run_to(5);
+  }
+}
+
+TEST(DisconParameterErrorsUnreadable, FileTooLargeForSettingsIsRefused) {
+  ScratchFolder folder;
+  const std::string path = folder.write("ostrel.in", "97 GearboxRatio\n" + std::string(1048576, '!'));
   Turbine t;
-  const CallResult r = t.start(folder.path().string());
-  expect_fatal(r, {"the parameter file", folder.path().string()}, "folder");
+  expect_fatal(t.start(path), {"the parameter file '" + path + "' holds 1048592 bytes", "at most 1048576"}, "large");
   t.run_to(5);
 }
 
@@ -226,6 +263,61 @@ TEST(DisconDebugFileShared, EarlierDebugFileIsReplaced) {
   }
   EXPECT_EQ(discon_test::line_count(folder.file("debug.csv")), 1U + 11U);
 }
+
+// A debug file of the twelve own columns only, as an adapter that logged no
+// other signal wrote it: still a debug file, so a first call replaces it, and
+// a restart begins it anew rather than add longer lines under its header.
+const char kOwnColumnsOnly[] =
+    "time_s,generator_speed_radps,rotor_speed_radps,hub_wind_speed_mps,rotor_speed_rpm,wind_speed_mps,"
+    "filtered_rotor_speed_rpm,filtered_wind_speed_mps,pitch_cmd_deg,torque_cmd_Nm,pitch_demand_rad,"
+    "generator_torque_demand_Nm\n0,0,0,0,0,0,0,0,0,0,0,0\n";
+
+std::string first_line(const std::string &path) {
+  const std::string text = discon_test::read_file(path);
+  return text.substr(0, text.find('\n'));
+}
+
+TEST(DisconDebugFileOwnColumnsOnly, FirstCallReplacesIt) {
+  ScratchFolder folder;
+  const std::string parameters = folder.write("ostrel.in", "debug.csv DebugFile\n");
+  folder.write("debug.csv", kOwnColumnsOnly);
+  Turbine t;
+  ASSERT_EQ(t.start(parameters).fail, 0);
+  t.continue_to(10);
+  ASSERT_EQ(t.host.call(-1).fail, 0);
+  EXPECT_EQ(discon_test::line_count(folder.file("debug.csv")), 1U + 11U);
+  const std::string header = first_line(folder.file("debug.csv"));
+  EXPECT_GT(header.size(), std::strlen(kOwnColumnsOnly)) << header;
+  EXPECT_EQ(header.rfind("time_s,generator_speed_radps,", 0), 0U) << header;
+}
+
+// A checkpoint of this adapter knows the bytes of its own debug file: a file
+// of the first twelve columns only, put in its place, is another run's and is
+// left as it is, never cut.
+TEST(DisconDebugFileOwnColumnsOnly, RestartRefusesItAsAnotherRunsFile) {
+  ScratchFolder folder;
+  const std::string parameters = folder.write("ostrel.in", "debug.csv DebugFile\n");
+  const std::string checkpoint = folder.file("turbine.chkp");
+  {
+    Turbine t;
+    ASSERT_EQ(t.start(parameters).fail, 0);
+    t.continue_to(10);
+    ASSERT_EQ(t.host.call(-8, checkpoint).fail, 0);
+    ASSERT_EQ(t.host.call(-1).fail, 0);
+  }
+  std::string longer = kOwnColumnsOnly;  // longer than the log at the checkpoint
+  for (int line = 0; line < 400; ++line) {
+    longer += "0,0,0,0,0,0,0,0,0,0,0,0\n";
+  }
+  folder.write("debug.csv", longer);
+  Turbine restarted;
+  restarted.host.set_measurements(discon_test::turbine_run(10, 0.0, 1.0));
+  const auto outcome = restarted.host.call(-9, checkpoint);
+  EXPECT_LT(outcome.fail, 0);
+  EXPECT_NE(outcome.message.find("is not the one the checkpoint was taken with"), std::string::npos)
+      << outcome.message;
+  EXPECT_EQ(discon_test::read_file(folder.file("debug.csv")), longer);
+}
 #endif
 
 // --- the host's strings -------------------------------------------------------
@@ -266,12 +358,35 @@ TEST(DisconHostStrings, NullOrLengthWhicheverComesFirst) {
     const CallResult r = host.call_with_in_file_buffer(0, padded.c_str(), length);
     EXPECT_EQ(r.fail, 0) << r.message;
   }
-  for (const float length : {0.0f, -1.0f, kNaN, 1e30f}) {
+}
+
+// A name whose length record gives no length is refused, naming record 50,
+// at every call that reads the name; an empty or blank name is no name.
+TEST(DisconHostStrings, NameWithoutItsLengthIsAnError) {
+  ScratchFolder folder;
+  const std::string parameters = folder.write("ostrel.in", "97 GearboxRatio\n");
+  const struct {
+    float length;
+    const char *shown;
+  } lengths[] = {{0.0f, "is 0:"}, {-0.0f, "is -0:"}, {0.5f, "is 0.5:"}, {-1.0f, "is -1:"}, {kNaN, "is nan:"},
+                 {1e30f, "is 1e+30:"}};
+  for (const auto &l : lengths) {
+    for (const int status : {0, -8, -9}) {
+      Turbine t;
+      t.run_to(status == 0 ? -1 : 3);
+      t.host.set_measurements(discon_test::turbine_run(status == 0 ? 0 : 4, 0.0, 1.0));
+      const std::string where = "status " + std::to_string(status) + ", length " + l.shown;
+      expect_fatal(t.host.call_with_in_file_buffer(status, parameters.c_str(), l.length),
+                   {"accINFILE", "record 50 " + std::string(l.shown)}, where);
+      t.run_to(10);
+    }
+  }
+  for (const char *empty : {"", " ", "   "}) {
     DisconLibrary lib;
     HostEmulator host(lib.discon());
     host.set_measurements(discon_test::turbine_run(0, 0.0, 1.0));
-    const CallResult r = host.call_with_in_file_buffer(0, padded.c_str(), length);
-    EXPECT_EQ(r.fail, 1) << length;
+    const CallResult r = host.call_with_in_file_buffer(0, empty, 0.0f);
+    EXPECT_EQ(r.fail, 1) << r.message;
     EXPECT_NE(r.message.find("no parameter file named"), std::string::npos) << r.message;
   }
 }
@@ -342,14 +457,18 @@ TEST(DisconRunErrorsGenerator, NonFiniteGeneratorSpeedIsNamed) {
   expect_fatal(t.host.call(1), {"generator speed (record 20) is nan", "at time 0.01 s"}, "generator");
 }
 
-// A generator speed finite in float but infinite once divided by a tiny ratio.
-TEST(DisconRunErrorsGenerator, GeneratorSpeedOverflowingTheRatioIsNamed) {
+// The largest float generator speed over the least ratio is still a finite
+// rotor speed; the start runs (a NaN or infinite record is refused above).
+TEST(DisconRunErrorsGenerator, LargestGeneratorSpeedOverTheLeastRatioStaysFinite) {
   ScratchFolder folder;
-  const std::string parameters = folder.write("ostrel.in", "1e-300 GearboxRatio\ngenerator RotorSpeedSource\n");
+  const std::string parameters = folder.write("ostrel.in", "0.001 GearboxRatio\ngenerator RotorSpeedSource\n");
   Turbine t;
   t.host.set_measurements(discon_test::turbine_run(0, 0.0, 1.0));
   t.host.set_record(20, 3.0e38f);
-  expect_fatal(t.host.call(0, parameters), {"generator speed (record 20) is 3e+38"}, "overflow");
+  const CallResult r = t.host.call(0, parameters);
+  ASSERT_EQ(r.fail, 0) << r.message;
+  EXPECT_TRUE(std::isfinite(t.host.record(45)));
+  EXPECT_TRUE(std::isfinite(t.host.record(47)));
 }
 
 TEST(DisconRunErrorsOrder, StepBeforeTheFirstCallAndAfterTheFinalCall) {
@@ -361,6 +480,12 @@ TEST(DisconRunErrorsOrder, StepBeforeTheFirstCallAndAfterTheFinalCall) {
   ASSERT_EQ(t.host.call(-1).fail, 0);
   t.host.set_measurements(discon_test::turbine_run(11, 0.0, 1.0));
   expect_fatal(t.host.call(1), {"after the final call (status -1)"}, "after");
+  ScratchFolder folder;
+  const std::string checkpoint = folder.file("late.chkp");
+  const CallResult r = t.host.call(-8, checkpoint);
+  expect_fatal(r, {"checkpoint (status -8) after the final call (status -1)", "the simulation has ended"}, "late");
+  EXPECT_EQ(r.message.find("before the first call"), std::string::npos) << r.message;
+  EXPECT_FALSE(std::filesystem::exists(checkpoint));
 }
 
 // Beyond 65536 s a float time steps by 0.0078 s: it cannot tell a repeated

@@ -7,10 +7,13 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "discon_library.hpp"
 #include "host_emulator.hpp"
+#include "ostrel/controller.hpp"
 #include "reference_turbine.hpp"
 #include "scratch_folder.hpp"
 
@@ -100,6 +103,31 @@ TEST(DisconHostStart, PitchMovesNoFasterThanTheLawsRate) {
   }
 }
 
+// Below the law's minimum pitch the rate limit does not hold: the first
+// step raises the pitch to the minimum pitch at the filtered wind, at once
+// (0 to 1.41 degrees at 8 m/s), at any rotor speed.
+TEST(DisconHostStart, PitchBelowTheMinimumJumpsToItAtTheFirstStep) {
+  const double minimumPitchAt8 = ostrel::builtin_parameters().tables.MinPitch_table[50];  // at 8.0 m/s, a breakpoint
+  for (const double rpm : {4.0, 5.0, 7.55}) {
+    DisconLibrary lib;
+    HostEmulator host(lib.discon());
+    set_pitch(host, 0.0f);
+    for (int k = 0; k <= 1; ++k) {
+      Measurements m{};
+      m.time = static_cast<float>(static_cast<double>(k) * 0.01);
+      m.rotorSpeed = static_cast<float>(rpm * (discon_test::kPi / 30.0));
+      m.generatorSpeed = m.rotorSpeed;
+      m.hubWindSpeed = 8.0f;
+      host.set_measurements(m);
+      ASSERT_GE(host.call(k).fail, 0);
+    }
+    EXPECT_TRUE(discon_test::same_bits(host.record(45), static_cast<float>(minimumPitchAt8 * kRadPerDegree)))
+        << rpm << " rpm: " << host.record(45);
+  }
+  EXPECT_GT(minimumPitchAt8, 1.41);
+  EXPECT_LT(minimumPitchAt8, 1.42);
+}
+
 TEST(DisconHostStart, NonFiniteOperatingPointIsRefused) {
   for (const int n : {4, 33, 34, 23}) {
     DisconLibrary lib;
@@ -112,6 +140,78 @@ TEST(DisconHostStart, NonFiniteOperatingPointIsRefused) {
     discon_test::expect_no_record_written(r, "record " + std::to_string(n));
   }
 }
+
+// A pitch or torque record the law cannot hold (degrees passed as radians, a
+// torque in other units) starts the controller from the nearest it can, with
+// one warning that names the records and the values; the run then follows
+// the core's controller started from that point, without another warning.
+struct ClampCase {
+  const char *name;
+  const char *parameters;
+  double ratio;
+  float pitchRad;        // records 4, 33, 34
+  float torqueRecord;    // record 23, N m at the generator
+  double startPitchDeg;  // what the core's start_at is given
+  double startTorqueNm;  // 0: the law's least
+  std::vector<std::string> fragments;
+};
+
+void PrintTo(const ClampCase &c, std::ostream *os) { *os << c.name; }
+
+class DisconHostStartClamp : public ::testing::TestWithParam<ClampCase> {};
+
+TEST_P(DisconHostStartClamp, StartsWithinTheLawsLimitsAndWarnsOnce) {
+  const ClampCase &c = GetParam();
+  ScratchFolder folder;
+  const std::string parameters = folder.write("ostrel.in", c.parameters);
+  DisconLibrary lib;
+  HostEmulator host(lib.discon());
+  set_pitch(host, c.pitchRad);
+  host.set_record(23, c.torqueRecord);
+  const auto rpm = [](const Measurements &m) { return static_cast<double>(m.rotorSpeed) * (30.0 / discon_test::kPi); };
+  ostrel::Controller expected;
+  expected.initialize();
+  expected.start_at({rpm(strong_wind(0)), 18.0, c.startPitchDeg, c.startTorqueNm});
+  for (int k = 0; k <= 300; ++k) {
+    if (k > 0) {
+      expected.step(rpm(strong_wind(k)), 18.0);
+    }
+    host.set_measurements(strong_wind(k));
+    const CallResult r = host.call(k == 0 ? 0 : 1, k == 0 ? parameters : "");
+    const std::string where = "step " + std::to_string(k) + ": " + r.message;
+    ASSERT_EQ(r.fail, k == 0 ? 1 : 0) << where;
+    for (const std::string &fragment : k == 0 ? c.fragments : std::vector<std::string>{}) {
+      EXPECT_NE(r.message.find(fragment), std::string::npos) << "'" << fragment << "' missing in " << r.message;
+    }
+    const float pitch = static_cast<float>(expected.outputs().PitchCmd * kRadPerDegree);
+    const float torque = static_cast<float>(expected.outputs().TorqueCmd / c.ratio);
+    ASSERT_TRUE(discon_test::same_bits(host.record(45), pitch)) << where << " pitch " << host.record(45);
+    ASSERT_TRUE(discon_test::same_bits(host.record(47), torque)) << where << " torque " << host.record(47);
+  }
+}
+
+const double kTorqueCeiling = 26612337.24961449;
+// The mean of three blades at 15 degrees, in degrees, as the adapter forms it.
+const double kFifteenDegreesMean =
+    ((static_cast<double>(kFifteenDegrees) + static_cast<double>(kFifteenDegrees)) +
+     static_cast<double>(kFifteenDegrees)) / 3.0 / kRadPerDegree;
+
+const ClampCase kClampCases[] = {
+    {"torque_above_the_ceiling", "97 GearboxRatio\n", 97.0, kFifteenDegrees, 2.0e7f, kFifteenDegreesMean,
+     kTorqueCeiling, {"record 23", "2e+07 N m times GearboxRatio 97 is 1.94e+09 N m", "0 to 26612337.24961449 N m",
+     "starts from 26612337.24961449 N m"}},
+    {"torque_below_the_floor", "1 GearboxRatio\n", 1.0, kFifteenDegrees, -3.0e6f, kFifteenDegreesMean, 0.0,
+     {"record 23", "-3e+06 N m", "starts from 26612337.24961449 N m"}},
+    {"pitch_of_fifteen_radians", "1 GearboxRatio\n", 1.0, 15.0f, 1.0e6f, 70.0, 1.0e6,
+     {"records 4, 33, 34: 15, 15, 15 rad", "-1 to 70 degrees", "starts from 70 degrees"}},
+    {"pitch_below_the_lowest_minimum", "1 GearboxRatio\n", 1.0, -0.5f, 1.0e6f, -1.0, 1.0e6,
+     {"records 4, 33, 34: -0.5, -0.5, -0.5 rad", "starts from -1 degrees"}},
+    {"pitch_and_torque_in_one_warning", "5 GearboxRatio\n", 5.0, 2.0f, 1.0e7f, 70.0, kTorqueCeiling,
+     {"records 4, 33, 34", "record 23", "; "}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DisconHostStartClamp, ::testing::ValuesIn(kClampCases),
+                         [](const ::testing::TestParamInfo<ClampCase> &p) { return std::string(p.param.name); });
 
 // StartMode rest: the law's initial states and a first step at the first call,
 // whatever the host measures.

@@ -1,5 +1,5 @@
 // The parameter file reader on files it accepts: values read exactly, quotes,
-// comments, Windows line ends, DebugFile paths beside the file. (Files it
+// comments, Windows and old Mac line ends, DebugFile paths beside the file. (Files it
 // refuses are tested through DISCON in discon_errors_test.)
 #include <gtest/gtest.h>
 
@@ -41,9 +41,6 @@ TEST_P(DisconParameterFile, ReadsTheSettings) {
 }
 
 const AcceptedCase kAccepted[] = {
-    {"empty_file", "", 1.0, RotorSpeedSource::Rotor, ""},
-    {"comments_only", "! Ostrel DISCON settings\n# none\n\n   \t\n   ! indented\n", 1.0, RotorSpeedSource::Rotor,
-     ""},
     {"all_settings",
      "97.0  GearboxRatio      ! generator / rotor speed\n"
      "generator  RotorSpeedSource  ! record 20\n"
@@ -53,7 +50,13 @@ const AcceptedCase kAccepted[] = {
     {"exponent_and_plus", "+1.25e2 GearboxRatio\n", 125.0, RotorSpeedSource::Rotor, ""},
     {"comment_without_mark", "50 GearboxRatio - the ratio [-]\n", 50.0, RotorSpeedSource::Rotor, ""},
     {"windows_line_ends", "50 GearboxRatio\r\nrotor RotorSpeedSource\r\n\r\n", 50.0, RotorSpeedSource::Rotor, ""},
+    {"old_mac_line_ends", "97 GearboxRatio\rgenerator RotorSpeedSource\r! comment\rdebug.csv DebugFile\r", 97.0,
+     RotorSpeedSource::Generator, "debug.csv"},
+    {"mixed_line_ends", "! settings\r\n\r3 GearboxRatio\n\ngenerator RotorSpeedSource\r", 3.0,
+     RotorSpeedSource::Generator, ""},
     {"no_final_line_end", "generator RotorSpeedSource", 1.0, RotorSpeedSource::Generator, ""},
+    {"least_ratio", "0.001 GearboxRatio\n", 0.001, RotorSpeedSource::Rotor, ""},
+    {"greatest_ratio", "1e4 GearboxRatio\n", 10000.0, RotorSpeedSource::Rotor, ""},
     {"tabs", "\t2\tGearboxRatio\t!tabs\n", 2.0, RotorSpeedSource::Rotor, ""},
     {"quoted_path_with_spaces", "\"logs of turbine 1.csv\"  DebugFile\n", 1.0, RotorSpeedSource::Rotor,
      "logs of turbine 1.csv"},
@@ -83,7 +86,7 @@ TEST(DisconParameterFileStartMode, HostByDefaultRestOnRequest) {
   const struct {
     const char *contents;
     ostrel_discon::StartMode mode;
-  } cases[] = {{"", ostrel_discon::StartMode::Host},
+  } cases[] = {{"1 GearboxRatio\n", ostrel_discon::StartMode::Host},
                {"host StartMode\n", ostrel_discon::StartMode::Host},
                {"rest StartMode ! the law's initial states\n", ostrel_discon::StartMode::Rest}};
   for (const auto &c : cases) {

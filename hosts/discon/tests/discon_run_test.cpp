@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "discon_library.hpp"
@@ -85,14 +87,14 @@ TEST_P(DisconRun, FollowsTheCoreBitForBit) {
 }
 
 const RunCase kRuns[] = {
-    {"extended_array", {}, "! all defaults\n", 1.0, false, 0.0, 0},
+    {"extended_array", {}, "! all defaults\n1 GearboxRatio\n", 1.0, false, 0.0, 0},
     {"lengths_without_null", {3300, 1024, false}, "1.0  GearboxRatio\n", 1.0, false, 0.0, 0},
-    {"short_array_without_size_record", {85, 1024, true}, "", 1.0, false, 0.0, 0},
+    {"short_array_without_size_record", {85, 1024, true}, "host StartMode\n", 1.0, false, 0.0, 0},
     {"generator_speed_geared", {}, "97.0 GearboxRatio ! geared\ngenerator RotorSpeedSource\n", 97.0, true, 0.0, 0},
     {"rotor_speed_geared", {}, "50 GearboxRatio\nrotor RotorSpeedSource\n", 50.0, false, 0.0, 0},
-    {"repeated_calls", {}, "", 1.0, false, 0.0, 3},
+    {"repeated_calls", {}, "rotor RotorSpeedSource\n", 1.0, false, 0.0, 3},
     // a float time resolves only about 2.4e-4 s here
-    {"late_start_with_repeats", {}, "", 1.0, false, 3600.0, 7},
+    {"late_start_with_repeats", {}, "1.0 GearboxRatio\n", 1.0, false, 3600.0, 7},
     {"late_start_geared", {3300, 64, false}, "2.5 GearboxRatio\ngenerator RotorSpeedSource\n", 2.5, true, 30000.0, 5},
 };
 
@@ -219,10 +221,49 @@ template <typename Real>
   return ::testing::AssertionSuccess();
 }
 
+// A field that is the integer `expected` written out.
+::testing::AssertionResult reads_as_integer(const std::string &field, int expected) {
+  if (field != std::to_string(expected)) {
+    return ::testing::AssertionFailure() << "'" << field << "' is not " << expected;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The debug file's columns after the demands: the step's other signals, each
+// as it must read back.
+using SignalCheck = ::testing::AssertionResult (*)(const std::string &field, const ostrel::StepSignals &s);
+const std::pair<const char *, SignalCheck> kAppendedSignals[] = {
+    {"speed_reference_rpm", [](const std::string &f, const ostrel::StepSignals &s) { return reads_back(f, s.speedReferenceRpm); }},
+    {"pitch_error_rpm", [](const std::string &f, const ostrel::StepSignals &s) { return reads_back(f, s.pitchErrorRpm); }},
+    {"minimum_pitch_deg", [](const std::string &f, const ostrel::StepSignals &s) { return reads_back(f, s.minimumPitchDeg); }},
+    {"minimum_pitch_looked_up",
+     [](const std::string &f, const ostrel::StepSignals &s) { return reads_as_integer(f, s.minimumPitchLookedUp ? 1 : 0); }},
+    {"strong_wind", [](const std::string &f, const ostrel::StepSignals &s) { return reads_as_integer(f, s.strongWind ? 1 : 0); }},
+    {"limit_region", [](const std::string &f, const ostrel::StepSignals &s) { return reads_as_integer(f, s.limitRegion); }},
+    {"setpoint_region", [](const std::string &f, const ostrel::StepSignals &s) { return reads_as_integer(f, s.setpointRegion); }},
+    {"torque_lower_limit_nm", [](const std::string &f, const ostrel::StepSignals &s) { return reads_back(f, s.torqueLowerLimitNm); }},
+    {"torque_upper_limit_nm", [](const std::string &f, const ostrel::StepSignals &s) { return reads_back(f, s.torqueUpperLimitNm); }},
+    {"speed_setpoint_rpm", [](const std::string &f, const ostrel::StepSignals &s) { return reads_back(f, s.speedSetpointRpm); }},
+    {"torque_setpoint_nm", [](const std::string &f, const ostrel::StepSignals &s) { return reads_back(f, s.torqueSetpointNm); }},
+};
+
+// The file's own columns, whose names and order stay, then the appended signals.
+std::string expected_header() {
+  std::string header =
+      "time_s,generator_speed_radps,rotor_speed_radps,hub_wind_speed_mps,rotor_speed_rpm,wind_speed_mps,"
+      "filtered_rotor_speed_rpm,filtered_wind_speed_mps,pitch_cmd_deg,torque_cmd_Nm,pitch_demand_rad,"
+      "generator_torque_demand_Nm";
+  for (const auto &column : kAppendedSignals) {
+    header += std::string(",") + column.first;
+  }
+  return header;
+}
+
 // The debug file: a header and one line per step (repeated calls add none),
 // every number reading back to the bits the controller computed, the rotor
 // speed in rpm included (the demands, rounded to float32, cannot show a
-// conversion one binary64 ulp off).
+// conversion one binary64 ulp off), and every signal of the step; at the
+// first call, of the law's step at the host's operating point.
 struct DebugCase {
   const char *name;
   const char *parameters;
@@ -243,7 +284,9 @@ TEST_P(DisconRunDebugFile, LogsEveryStepExactly) {
   ReferenceTurbine reference(c.gearboxRatio, c.generatorSource);
   struct Expected {
     Measurements m;
-    double rpm, filteredRotorSpeed, filteredWindSpeed, pitch, torque;
+    double rpm;
+    ostrel::StepSignals signals;
+    double pitch, torque;
     discon_test::Demands demands;
   };
   std::vector<Expected> expected;
@@ -258,43 +301,37 @@ TEST_P(DisconRunDebugFile, LogsEveryStepExactly) {
     const double omega = c.generatorSource ? static_cast<double>(m.generatorSpeed) / c.gearboxRatio
                                            : static_cast<double>(m.rotorSpeed);
     const double rpm = omega * (30.0 / discon_test::kPi);
-    // the filtered signals of this call's step; at the first call, of the
-    // law's step from the start it took (the host start does not step)
-    if (k == 0) {
-      reference.step(m);
-    }
-    ostrel::Controller probe;  // the coming step on a copy of the reference's state
-    probe.restore(reference.controller().snapshot());
-    const ostrel::StepSignals filtered = probe.step(rpm, static_cast<double>(m.hubWindSpeed)).signals;
-    if (k != 0) {
-      reference.step(m);
-    }
-    expected.push_back({m, rpm, filtered.filteredRotorSpeedRpm, filtered.filteredWindSpeedMps,
-                        reference.controller().outputs().PitchCmd, reference.controller().outputs().TorqueCmd, reference.demands()});
+    const ostrel::StepSignals signals = reference.step(m);
+    expected.push_back({m, rpm, signals, reference.controller().outputs().PitchCmd,
+                        reference.controller().outputs().TorqueCmd, reference.demands()});
   }
   ASSERT_EQ(host.call(-1).fail, 0);
 
   std::istringstream log(discon_test::read_file(folder.file("debug log.csv")));
   std::string line;
   ASSERT_TRUE(std::getline(log, line));
-  EXPECT_EQ(line.rfind("time_s,generator_speed_radps,rotor_speed_radps,hub_wind_speed_mps,rotor_speed_rpm,", 0), 0U)
-      << line;
+  ASSERT_EQ(line, expected_header());
+  const std::size_t columns = csv_fields(line).size();
+  ASSERT_EQ(columns, 12U + std::size(kAppendedSignals));
   for (const Expected &e : expected) {
     ASSERT_TRUE(std::getline(log, line)) << "line missing at time " << e.m.time;
     const std::vector<std::string> f = csv_fields(line);
-    ASSERT_EQ(f.size(), 12U) << line;
+    ASSERT_EQ(f.size(), columns) << line;
     EXPECT_TRUE(reads_back(f[0], e.m.time)) << line;
     EXPECT_TRUE(reads_back(f[1], e.m.generatorSpeed)) << line;
     EXPECT_TRUE(reads_back(f[2], e.m.rotorSpeed)) << line;
     EXPECT_TRUE(reads_back(f[3], e.m.hubWindSpeed)) << line;
     EXPECT_TRUE(reads_back(f[4], e.rpm)) << line;
     EXPECT_TRUE(reads_back(f[5], static_cast<double>(e.m.hubWindSpeed))) << line;
-    EXPECT_TRUE(reads_back(f[6], e.filteredRotorSpeed)) << line;
-    EXPECT_TRUE(reads_back(f[7], e.filteredWindSpeed)) << line;
+    EXPECT_TRUE(reads_back(f[6], e.signals.filteredRotorSpeedRpm)) << line;
+    EXPECT_TRUE(reads_back(f[7], e.signals.filteredWindSpeedMps)) << line;
     EXPECT_TRUE(reads_back(f[8], e.pitch)) << line;
     EXPECT_TRUE(reads_back(f[9], e.torque)) << line;
     EXPECT_TRUE(reads_back(f[10], e.demands.pitch)) << line;
     EXPECT_TRUE(reads_back(f[11], e.demands.torque)) << line;
+    for (std::size_t i = 0; i < std::size(kAppendedSignals); ++i) {
+      EXPECT_TRUE(kAppendedSignals[i].second(f[12 + i], e.signals)) << kAppendedSignals[i].first << " in " << line;
+    }
   }
   EXPECT_FALSE(std::getline(log, line)) << "extra line " << line;
 }

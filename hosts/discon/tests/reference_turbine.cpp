@@ -18,8 +18,9 @@ void expect_record(const CallResult &r, int number, float expected, const std::s
 //   wind state W = w / (1 - p);
 // the pitch command the measured pitch, the torque states the measured torque
 // or the law's lower torque limit at the first measurements (from a step of
-// a copy), the PI state -2.9999999999999997e-05 times that torque.
-void ReferenceTurbine::start_at(double rpm, double wind) {
+// a copy, whose signals it returns), the PI state -2.9999999999999997e-05
+// times that torque.
+ostrel::StepSignals ReferenceTurbine::start_at(double rpm, double wind) {
   const double g = 0.9924755472951293;
   const double m = -1.988848615181377;
   const double a = (g * rpm) / ((1.0 - 1.971185180783638) + 0.98394845400218);
@@ -34,17 +35,19 @@ void ReferenceTurbine::start_at(double rpm, double wind) {
   const double pitchRad = static_cast<double>(firstPitchRad_);
   controller_.outputs().PitchCmd = ((pitchRad + pitchRad) + pitchRad) / 3.0 / (kPi / 180.0);
 
+  ostrel::Controller copy;
+  copy.restore(controller_.snapshot());
+  const ostrel::StepSignals atThePoint = copy.step(rpm, wind).signals;
   double torque = static_cast<double>(firstTorque_) * ratio_;
   if (!(firstTorque_ < 0.0f) && !(firstTorque_ > 0.0f)) {  // none measured
-    ostrel::Controller copy;
-    copy.restore(controller_.snapshot());
-    torque = copy.step(rpm, wind).signals.torqueLowerLimitNm;
+    torque = atThePoint.torqueLowerLimitNm;
   }
   dw.TorqueOut = torque;
   dw.TorqueCandidate = torque;
   dw.TorquePI_state = -2.9999999999999997e-05 * torque;
   dw.TorqueRate_state = torque;
   controller_.outputs().TorqueCmd = torque;
+  return atThePoint;
 }
 
 void expect_outputs(const CallResult &r, const Demands &expected, const std::string &where) {

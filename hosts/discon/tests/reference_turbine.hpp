@@ -30,17 +30,16 @@ class ReferenceTurbine {
 
   // The first call: a host start (pitch and generator torque as the host
   // measures them at that call, 0 by default) or a step from rest; then steps.
-  void step(const Measurements &m) {
+  // Returns the signals the call reports: of the step, or of the law's step
+  // at the host's operating point, which a host start takes its torque from.
+  ostrel::StepSignals step(const Measurements &m) {
     const double omega = generatorSource_ ? static_cast<double>(m.generatorSpeed) / ratio_
                                           : static_cast<double>(m.rotorSpeed);
     const double rpm = omega * (30.0 / kPi);
     const double wind = static_cast<double>(m.hubWindSpeed);
-    if (!started_ && start_ == StartMode::Host) {
-      start_at(rpm, wind);
-    } else {
-      controller_.step(rpm, wind);
-    }
+    const bool hostStart = !started_ && start_ == StartMode::Host;
     started_ = true;
+    return hostStart ? start_at(rpm, wind) : controller_.step(rpm, wind).signals;
   }
   void set_first_call_pitch(float pitchRad) { firstPitchRad_ = pitchRad; }
   void set_first_call_generator_torque(float torque) { firstTorque_ = torque; }
@@ -54,7 +53,7 @@ class ReferenceTurbine {
 
  private:
   ostrel::Controller controller_;
-  void start_at(double rpm, double wind);
+  ostrel::StepSignals start_at(double rpm, double wind);
 
   double ratio_;
   bool generatorSource_;

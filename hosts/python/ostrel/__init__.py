@@ -33,14 +33,22 @@ of the prefix the package is installed in (<prefix>/lib), and in build/lib,
 build/main/lib, build/gcc-release/lib and any other build/*/lib of the source
 tree, newest first. A name must name an existing file: "libostrel.so" is that
 file in the current folder, never one on the loader's search path. A loaded
-file is checked to be Ostrel (its names, its API version, its parameters or
-one known step) and refused with NotOstrelError otherwise.
+file is checked to be Ostrel (its names, its API version and the fingerprint
+of the parameter set it was built with) and refused with NotOstrelError
+otherwise; `fingerprint` and `law` of a controller say which law it runs.
+
+Many steps in one call: IndependentController.run(rotor_speeds, winds) steps
+one controller over two arrays; Bank(count) holds count controllers stepped
+together by bank.step(rotor_speeds, winds), one library call a period.
 
 Call a controller from one thread at a time, and once per 0.01 s of turbine
 time: nothing in the library measures time.
 """
+from .bank import Bank
 from .controller import Controller, IndependentController, SharedController, StepResult
-from .errors import ControllerClosedError, InstanceError, LibraryNotFoundError, NotOstrelError, SnapshotError
+from .errors import (ControllerClosedError, InstanceError, LibraryNotFoundError, NotOstrelError, ParameterSetError,
+                     SnapshotError)
+from .loading import library_fingerprint
 from .library import INSTANCE_LIBRARY_FILE_NAME, LIBRARY_FILE_NAME, find_instance_library, find_library
 from .records import (
     InstanceInputs,
@@ -55,6 +63,7 @@ from .records import (
 )
 
 __all__ = [
+    "Bank",
     "Controller",
     "ControllerClosedError",
     "IndependentController",
@@ -65,11 +74,13 @@ __all__ = [
     "LIBRARY_FILE_NAME",
     "LibraryNotFoundError",
     "NotOstrelError",
+    "ParameterSetError",
     "SharedController",
     "SnapshotError",
     "StepResult",
     "find_instance_library",
     "find_library",
+    "library_fingerprint",
     "Ostrel_Inputs",
     "Ostrel_ModelRecord",
     "Ostrel_Outputs",

@@ -2,11 +2,13 @@
 exported records of a loaded library file."""
 import ctypes
 import os
-from dataclasses import dataclass
+from ctypes import c_uint64
 
+from ._signals import FLAGS, StepResult
+from .arrays import doubles_in, doubles_out, records_out
 from .errors import ControllerClosedError, InstanceError, NotOstrelError, SnapshotError
 from .exported_library import load_exported_library
-from .instance_library import InstanceMemory, load_instance_library
+from .instance_library import InstanceMemory, fingerprint_text, load_instance_library
 from .library import (ENVIRONMENT_VARIABLE, find_instance_library, find_library, instance_library_beside,
                       resolve_named)
 from .loading import EXPORTED_RECORDS, INSTANCE, kind_of
@@ -69,7 +71,7 @@ def _exported_library_path(library):
 class Controller:
     """A controller of the 15 MW turbine's law, driven once per 0.01 s.
 
-    Controller(library=None, independent=False)
+    Controller(library=None, independent=False, parameters=None)
 
     independent=True gives an IndependentController: a controller of its own
     in the instance library, as many as wanted. independent=False gives a
@@ -79,9 +81,14 @@ class Controller:
 
     library: path of a library file (either kind); None takes the file
     OSTREL_LIBRARY names, else finds one (see ostrel.library).
+    parameters: a parameter-set file for an independent controller; None
+    runs the built-in set.
+
+    Every controller tells which law it runs: `fingerprint` (16 hex digits)
+    and `law` (library, version and set in words).
     """
 
-    def __new__(cls, library=None, independent=False):
+    def __new__(cls, library=None, independent=False, parameters=None):
         if cls is Controller:
             if independent:
                 cls = IndependentController
@@ -104,46 +111,11 @@ class Controller:
         return ControllerClosedError("this controller (on %s) was closed; make a new one" % self.library_path)
 
 
-@dataclass(frozen=True)
-class StepResult:
-    """What one step gives: the two commands and the signals of the law."""
-    pitch_command_deg: float
-    torque_command_nm: float
-    filtered_rotor_speed_rpm: float
-    filtered_wind_speed_mps: float
-    speed_reference_rpm: float
-    pitch_error_rpm: float
-    minimum_pitch_deg: float
-    torque_lower_limit_nm: float
-    torque_upper_limit_nm: float
-    speed_setpoint_rpm: float
-    torque_setpoint_nm: float
-    minimum_pitch_looked_up: bool
-    strong_wind: bool
-    limit_region: int
-    setpoint_region: int
-
-    @property
-    def commands(self):
-        """(pitch command in degrees, torque command in N m)."""
-        return self.pitch_command_deg, self.torque_command_nm
-
-
-_FLAGS = ("minimum_pitch_looked_up", "strong_wind")
-
-
 def _step_result(outputs):
     values = {name: getattr(outputs, name) for name, _ in InstanceOutputs._fields_}
-    for name in _FLAGS:
+    for name in FLAGS:
         values[name] = bool(values[name])
     return StepResult(**values)
-
-
-# The snapshot's layout, for reading the records out of it: a 24-byte header
-# (magic, format version, ...), then the three records.
-_SNAPSHOT_MAGIC = b"OSTRELSN"
-_SNAPSHOT_FORMAT = 1
-_RECORDS_OFFSET = 24
 
 
 class IndependentController(Controller):
@@ -151,22 +123,55 @@ class IndependentController(Controller):
     memory this object owns. Any number may live in one process; close()
     (or the end of the object) releases it.
 
-    IndependentController(library=None)
+    IndependentController(library=None, parameters=None)
 
     library: the instance library, or an exported-record library whose
     instance library lies beside it; None takes OSTREL_LIBRARY, else finds it.
+    parameters: a parameter-set file (docs/parameter-sets.md); None runs the
+    built-in set. A file the reader refuses raises ParameterSetError naming
+    file, line and key.
     """
 
-    def __init__(self, library=None, independent=True):
-        if not independent:
-            raise ValueError("an IndependentController is independent")
+    def __init__(self, library=None, independent=True, parameters=None):
+        # an instance library gives independent controllers whatever was asked
         self._api = _instance_library(library)
         self.library_path = self._api.path
         self.independent = True
-        self._memory = InstanceMemory(self._api)
+        self.parameters_path = os.path.abspath(os.fspath(parameters)) if parameters is not None else None
+        self._memory = self._new_memory()
         self._inputs = InstanceInputs()
         self._outputs = InstanceOutputs()
         self._closed = False
+
+    def _new_memory(self):
+        if self.parameters_path is None:
+            return InstanceMemory(self._api)
+        handle = self._api.read_parameters(self.parameters_path)
+        try:
+            return InstanceMemory(self._api, handle)  # the instance keeps a copy of the set
+        finally:
+            self._api.ostrel_parameters_free(handle)
+
+    @property
+    def fingerprint(self):
+        """The fingerprint of the set this controller runs on, 16 hex digits."""
+        value = c_uint64()
+        self._api.check(self._api.ostrel_fingerprint(self._instance(), value), "ostrel_fingerprint")
+        return fingerprint_text(value.value)
+
+    @property
+    def law(self):
+        """Which library and set: "Ostrel 1.0.0, built-in set ..., at PATH; running set ..."."""
+        return "%s; running set %s" % (self._api.describe(), self.fingerprint)
+
+    def __copy__(self):
+        """A new controller on the same library and set, in this one's state."""
+        twin = IndependentController(self.library_path, parameters=self.parameters_path)
+        twin.restore(self.snapshot())
+        return twin
+
+    def __deepcopy__(self, memo):
+        return self.__copy__()
 
     def _instance(self):
         if self._closed:
@@ -194,6 +199,23 @@ class IndependentController(Controller):
         """One control period, as step(); returns the StepResult with every signal."""
         return _step_result(self._step(rotor_speed, wind_speed))
 
+    def run(self, rotor_speed, wind_speed, signals=False):
+        """One control period per element of two arrays (rotor speeds in rpm,
+        winds in m/s), in one call of the library; returns the pitch and the
+        torque commands as arrays (numpy arrays when numpy is there). With
+        signals=True, returns instead a numpy structured array with every
+        field of StepResult, one row per step."""
+        instance = self._instance()
+        rotor, rotor_pointer = doubles_in(rotor_speed, "rotor_speed")
+        wind, wind_pointer = doubles_in(wind_speed, "wind_speed", len(rotor))
+        count = len(rotor)
+        pitch, pitch_pointer = doubles_out(count)
+        torque, torque_pointer = doubles_out(count)
+        rows, rows_pointer = records_out(InstanceOutputs, count) if signals else (None, None)
+        self._api.check(self._api.ostrel_run(instance, count, rotor_pointer, wind_pointer, pitch_pointer,
+                                             torque_pointer, rows_pointer), "ostrel_run")
+        return rows if signals else (pitch, torque)
+
     def terminate(self):
         """Does nothing, as Ostrel_terminate (the state stays)."""
         self._instance()
@@ -218,16 +240,9 @@ class IndependentController(Controller):
         self._api.check(self._api.ostrel_restore(instance, data, len(data)), "ostrel_restore", SnapshotError)
 
     def _records(self):
-        data = self.snapshot()
-        header = data[:len(_SNAPSHOT_MAGIC) + 4]
-        if header != _SNAPSHOT_MAGIC + _SNAPSHOT_FORMAT.to_bytes(4, "little"):
-            raise InstanceError("%s writes snapshots of another format; this binding reads format %d"
-                                % (self.library_path, _SNAPSHOT_FORMAT), -1)
-        offset = _RECORDS_OFFSET
-        inputs = Ostrel_Inputs.from_buffer_copy(data, offset)
-        outputs = Ostrel_Outputs.from_buffer_copy(data, offset + ctypes.sizeof(Ostrel_Inputs))
-        states = Ostrel_States.from_buffer_copy(data, offset + ctypes.sizeof(Ostrel_Inputs) +
-                                                ctypes.sizeof(Ostrel_Outputs))
+        inputs, outputs, states = Ostrel_Inputs(), Ostrel_Outputs(), Ostrel_States()
+        self._api.check(self._api.ostrel_read_records(self._instance(), ctypes.byref(inputs), ctypes.byref(outputs),
+                                                      ctypes.byref(states)), "ostrel_read_records")
         return inputs, outputs, states
 
     @property
@@ -267,9 +282,12 @@ class SharedController(Controller):
     of the file starts from a fresh load.
     """
 
-    def __init__(self, library=None, independent=False):
+    def __init__(self, library=None, independent=False, parameters=None):
         if independent:
             raise ValueError("a SharedController is not independent")
+        if parameters is not None:
+            raise ValueError("a shared controller runs the built-in set its library was built with; a parameter set "
+                             "needs an independent controller (Controller(..., independent=True, parameters=PATH))")
         self.library_path = _exported_library_path(library)
         self.independent = False
         self._load = load_exported_library(self.library_path)
@@ -289,6 +307,7 @@ class SharedController(Controller):
         """One control period: rotor speed in rpm, wind speed in m/s; returns
         (pitch command in degrees, torque command in N m)."""
         library = self._library()
+        rotor_speed, wind_speed = float(rotor_speed), float(wind_speed)  # both checked before either is written
         self._inputs.RotorSpeed = rotor_speed
         self._inputs.WindSpeed = wind_speed
         library.step()
@@ -321,6 +340,16 @@ class SharedController(Controller):
     def parameters(self):
         """A copy of the read-only parameter record Ostrel_ConstP."""
         return self._library().parameters()
+
+    @property
+    def fingerprint(self):
+        """The fingerprint of the built-in set the library file was built with, 16 hex digits."""
+        return self._library().fingerprint
+
+    @property
+    def law(self):
+        """Which library and set: "Ostrel exported records, set ..., at PATH"."""
+        return "Ostrel exported records, built-in set %s, at %s" % (self.fingerprint, self.library_path)
 
     def close(self):
         """Releases this controller's hold on the file; using the controller

@@ -24,3 +24,7 @@ class InstanceError(RuntimeError):
 
 class SnapshotError(InstanceError, ValueError):
     """A restore was refused: the bytes are no intact snapshot of this format."""
+
+
+class ParameterSetError(ValueError):
+    """A parameter-set file was refused; the message names the file, the line and the key."""

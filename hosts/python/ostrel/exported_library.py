@@ -9,7 +9,7 @@ next controller of that path starts from a fresh load (records all zero).
 import weakref
 
 from .errors import NotOstrelError
-from .loading import load_file, load_once, missing_symbols, unload
+from .loading import library_fingerprint, load_file, load_once, missing_symbols, unload
 from .records import Ostrel_Inputs, Ostrel_Outputs, Ostrel_Parameters, Ostrel_States
 
 EXPORTED_NAMES = (
@@ -18,9 +18,6 @@ EXPORTED_NAMES = (
     "rt_Spline2Derivd", "look_SplNBinCSd", "intrp_NSpld",
 )
 
-_RATED_ROTOR_SPEED_RPM = 5.38244527112257  # first entry of the speed reference table
-
-
 class ExportedLibrary:
     """One load of an exported-record library file."""
 
@@ -28,7 +25,7 @@ class ExportedLibrary:
         self.path = path
         library = load_file(path)
         try:
-            _check_is_ostrel(library, path)
+            self.fingerprint = _check_is_ostrel(library, path)
         except BaseException:
             unload(library)
             raise
@@ -61,17 +58,16 @@ class ExportedLibrary:
 
 
 def _check_is_ostrel(library, path):
-    """Every exported name, and the parameter record Ostrel's law reads."""
+    """Every exported name, and the fingerprint of the parameter set the file
+    was built with, which says which law it runs; returns the fingerprint."""
     missing = missing_symbols(library, EXPORTED_NAMES)
     if missing:
         raise NotOstrelError("%s is not Ostrel's exported-record library: it lacks %s" % (path, ", ".join(missing)))
-    p = Ostrel_Parameters.in_dll(library, "Ostrel_ConstP")
-    found = (p.SpeedRef_table[0], p.MinPitch_lastIndex, p.TorqueLow_lastIndex, p.TorqueHigh_lastIndex,
-             p.Spline_dimConst, tuple(p.Spline_elementCounts))
-    expected = (_RATED_ROTOR_SPEED_RPM, 71, 25, 19, 1, (1, 0))
-    if found != expected:
-        raise NotOstrelError("%s exports Ostrel's names but not its parameter record (speed reference, last indices "
-                             "and spline constants %r, Ostrel's are %r)" % (path, found, expected))
+    fingerprint = library_fingerprint(path)
+    if fingerprint is None:
+        raise NotOstrelError("%s exports Ostrel's names but carries no parameter-set fingerprint, so it is no build "
+                             "of Ostrel's law" % path)
+    return fingerprint
 
 
 _loads = weakref.WeakValueDictionary()

@@ -4,18 +4,19 @@ process, each an opaque instance placed in memory the binding owns.
 A file is loaded once for the process and stays loaded (its instances live in
 Python's memory, so there is nothing to unload per controller). Before its
 first use the binding checks that it is Ostrel's: every function, the API
-version this binding was written for, and the commands of one known step.
+version this binding was written for, its version text and the fingerprint
+of its built-in parameter set, which says which law it is.
 """
 import ctypes
+import os
 import re
-import struct
-from ctypes import POINTER, c_char_p, c_int32, c_size_t, c_uint32, c_void_p
+from ctypes import POINTER, c_char_p, c_int32, c_size_t, c_uint32, c_uint64, c_void_p
 
-from .errors import InstanceError, NotOstrelError
+from .errors import InstanceError, NotOstrelError, ParameterSetError
 from .loading import load_file, load_once, missing_symbols, unload
 from .records import InstanceInputs, InstanceOutputs
 
-API_VERSION = 1  # OSTREL_API_VERSION of include/ostrel/ostrel.h that this binding maps
+API_VERSION = 2  # OSTREL_API_VERSION of include/ostrel/ostrel.h that this binding maps
 OK = 0
 
 _FUNCTIONS = {
@@ -33,13 +34,17 @@ _FUNCTIONS = {
     "ostrel_snapshot_size": (c_size_t, []),
     "ostrel_snapshot": (c_int32, [c_void_p, c_void_p, c_size_t]),
     "ostrel_restore": (c_int32, [c_void_p, c_void_p, c_size_t]),
+    "ostrel_place_on": (c_void_p, [c_void_p, c_size_t, c_void_p]),
+    "ostrel_fingerprint": (c_int32, [c_void_p, POINTER(c_uint64)]),
+    "ostrel_parameters_builtin": (c_void_p, []),
+    "ostrel_parameters_read": (c_void_p, [c_char_p, c_char_p, c_size_t]),
+    "ostrel_parameters_free": (None, [c_void_p]),
+    "ostrel_parameters_fingerprint": (c_uint64, [c_void_p]),
+    "ostrel_read_records": (c_int32, [c_void_p, c_void_p, c_void_p, c_void_p]),
+    # the arrays by address (arrays.py), the fastest form ctypes passes
+    "ostrel_run": (c_int32, [c_void_p, c_size_t, c_void_p, c_void_p, c_void_p, c_void_p, c_void_p]),
+    "ostrel_step_each": (c_int32, [c_void_p, c_size_t, c_void_p, c_void_p, c_void_p, c_void_p, c_void_p]),
 }
-
-# After initialize and 100 steps at 5.0 rpm and 10.0 m/s: the pitch and
-# torque commands and the filtered rotor speed of the last step, as binary64
-# bit patterns. Every build of the law gives these bits.
-_KNOWN_RUN = ((5.0, 10.0), 100, (0x400dd1dd12720e35, 0x4146e36000000000, 0x4015b5fa44233040))
-
 
 class InstanceLibrary:
     """One loaded instance library, its functions typed."""
@@ -53,6 +58,8 @@ class InstanceLibrary:
             self.instance_align = self.ostrel_instance_align()
             self.snapshot_size = self.ostrel_snapshot_size()
             self.version = self._check_is_ostrel()
+            self.builtin_fingerprint = fingerprint_text(self.ostrel_parameters_fingerprint(
+                self.ostrel_parameters_builtin()))
         except BaseException:
             unload(library)
             raise
@@ -77,25 +84,22 @@ class InstanceLibrary:
         version = version.decode("ascii", "replace") if version is not None else ""
         if not re.fullmatch(r"[0-9]+\.[0-9]+\.[0-9]+", version):
             raise NotOstrelError("%s answers the version %r, not an Ostrel version" % (self.path, version))
-        self._check_known_run()
+        if self.ostrel_parameters_fingerprint(self.ostrel_parameters_builtin()) == 0:
+            raise NotOstrelError("%s answers no fingerprint for its built-in parameter set" % self.path)
         return version
 
-    def _check_known_run(self):
-        (rotor, wind), steps, expected = _KNOWN_RUN
-        memory = InstanceMemory(self)
-        inputs, outputs = InstanceInputs(rotor, wind), InstanceOutputs()
-        try:
-            self.check(self.ostrel_initialize(memory.instance), "ostrel_initialize", NotOstrelError)
-            for _ in range(steps):
-                self.check(self.ostrel_step(memory.instance, inputs, outputs), "ostrel_step", NotOstrelError)
-        finally:
-            memory.end()
-        found = tuple(_bits(value) for value in (outputs.pitch_command_deg, outputs.torque_command_nm,
-                                                   outputs.filtered_rotor_speed_rpm))
-        if found != expected:
-            raise NotOstrelError("%s is not Ostrel's law: after %d steps at %r rpm and %r m/s it commands %r degrees "
-                                 "and %r N m" % (self.path, steps, rotor, wind, outputs.pitch_command_deg,
-                                                 outputs.torque_command_nm))
+    def describe(self):
+        """Which law this is: "Ostrel 1.0.0, built-in set 0123456789abcdef, at PATH"."""
+        return "Ostrel %s, built-in set %s, at %s" % (self.version, self.builtin_fingerprint, self.path)
+
+    def read_parameters(self, path):
+        """A parameter set read from a file: a handle the caller frees with
+        ostrel_parameters_free. ParameterSetError with the reader's message."""
+        error = ctypes.create_string_buffer(1024)
+        handle = self.ostrel_parameters_read(os.fsencode(path), error, len(error))
+        if not handle:
+            raise ParameterSetError(error.value.decode("utf-8", "replace"))
+        return handle
 
     def status_text(self, status):
         return self.ostrel_status_text(status).decode("ascii", "replace")
@@ -111,12 +115,14 @@ class InstanceMemory:
     placed in it. No allocation in the library; the memory goes with this
     object."""
 
-    def __init__(self, api):
+    def __init__(self, api, parameters=None):
+        """parameters: a set handle of this library, or None for the built-in set."""
         self._api = api
         self._buffer = ctypes.create_string_buffer(api.instance_size + api.instance_align)
         address = ctypes.addressof(self._buffer)
         address += (-address) % api.instance_align
-        self.instance = api.ostrel_place(address, api.instance_size)
+        self.instance = api.ostrel_place_on(address, api.instance_size,
+                                            parameters if parameters else api.ostrel_parameters_builtin())
         if not self.instance:
             raise InstanceError("%s refused to place an instance" % api.path, -1)
 
@@ -127,8 +133,9 @@ class InstanceMemory:
             self.instance = None
 
 
-def _bits(value):
-    return struct.unpack("<Q", struct.pack("<d", value))[0]
+def fingerprint_text(fingerprint):
+    """A fingerprint as the library prints it: 16 lower-case hex digits."""
+    return "%016x" % fingerprint
 
 
 _libraries = {}

@@ -39,6 +39,28 @@ def unload(library):
         _ctypes.dlclose(library._handle)
 
 
+FINGERPRINT_MARKER = b"ostrel-parameter-set-fingerprint="
+_FINGERPRINT_DIGITS = 16
+
+
+def library_fingerprint(path):
+    """The fingerprint of the parameter set a library file was built with, as
+    16 hex digits, read from the marker the build writes into the file
+    (nothing is loaded or run); None when the file carries none."""
+    with open(path, "rb") as library_file:
+        data = library_file.read()
+    at = data.find(FINGERPRINT_MARKER)
+    if at < 0:
+        return None
+    digits = data[at + len(FINGERPRINT_MARKER):at + len(FINGERPRINT_MARKER) + _FINGERPRINT_DIGITS]
+    try:
+        text = digits.decode("ascii")
+        int(text, 16)
+    except ValueError:
+        return None
+    return text if len(text) == _FINGERPRINT_DIGITS and text == text.lower() else None
+
+
 def has_symbol(library, name):
     try:
         getattr(library, name)

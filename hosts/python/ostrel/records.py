@@ -1,7 +1,9 @@
 """The controller's records as ctypes structures, field for field as in
 include/Ostrel.h: plain structures, each field at its natural alignment,
 which is the layout ctypes gives a Structure."""
-from ctypes import POINTER, Structure, c_double, c_int32, c_uint32, c_void_p
+from ctypes import POINTER, Structure, c_double, c_uint32, c_void_p
+
+from ._signals import OUTPUT_FIELDS
 
 _real = c_double
 _u32 = c_uint32
@@ -125,20 +127,4 @@ class InstanceInputs(Structure):
 
 class InstanceOutputs(Structure):
     """ostrel_outputs of include/ostrel/ostrel.h: the commands and signals of one step."""
-    _fields_ = [
-        ("pitch_command_deg", _real),
-        ("torque_command_nm", _real),
-        ("filtered_rotor_speed_rpm", _real),
-        ("filtered_wind_speed_mps", _real),
-        ("speed_reference_rpm", _real),
-        ("pitch_error_rpm", _real),
-        ("minimum_pitch_deg", _real),
-        ("torque_lower_limit_nm", _real),
-        ("torque_upper_limit_nm", _real),
-        ("speed_setpoint_rpm", _real),
-        ("torque_setpoint_nm", _real),
-        ("minimum_pitch_looked_up", c_int32),
-        ("strong_wind", c_int32),
-        ("limit_region", c_int32),
-        ("setpoint_region", c_int32),
-    ]
+    _fields_ = OUTPUT_FIELDS

@@ -109,6 +109,7 @@ int main(void) {
   FIELD(ostrel_inputs, wind_speed_mps);
 
   RECORD(ostrel_outputs);
+  /* BEGIN generated from src/signals/step_signals.toml (src/signals/generate_signals.py) */
   FIELD(ostrel_outputs, pitch_command_deg);
   FIELD(ostrel_outputs, torque_command_nm);
   FIELD(ostrel_outputs, filtered_rotor_speed_rpm);
@@ -124,5 +125,6 @@ int main(void) {
   FIELD(ostrel_outputs, strong_wind);
   FIELD(ostrel_outputs, limit_region);
   FIELD(ostrel_outputs, setpoint_region);
+  /* END generated from src/signals/step_signals.toml */
   return 0;
 }

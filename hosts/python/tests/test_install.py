@@ -1,6 +1,7 @@
 """pip installs the package from its pyproject.toml (offline, into a
-temporary prefix), and the installed package runs controllers: with
-OSTREL_LIBRARY set, and with the libraries in the prefix's lib folder."""
+temporary prefix, and into a virtual environment as docs/python.md says),
+and the installed package runs controllers: with OSTREL_LIBRARY set, and
+with the libraries in the prefix's lib folder."""
 import glob
 import os
 import shutil
@@ -96,6 +97,33 @@ class PipInstall(unittest.TestCase):
         _, library, bits = self.run_installed({"OSTREL_LIBRARY": None})
         self.assertEqual(library, str(libraries / os.path.basename(INSTANCE_LIBRARY)))
         self.assertEqual(bits.split(), EXPECTED_BITS)
+
+
+@unittest.skipIf(PYTHON is None, "no Python with pip, setuptools and wheel (Debian: python3-pip python3-wheel)")
+class VirtualEnvironmentInstall(unittest.TestCase):
+    """The documented install: a virtual environment that sees Debian's
+    packages, and pip without build isolation (nothing to download)."""
+
+    def test_documented_commands(self):
+        with tempfile.TemporaryDirectory(prefix="ostrel-venv-test-") as folder:
+            folder = Path(folder)
+            source = folder / "source"
+            shutil.copytree(PACKAGE_SOURCE, source, ignore=shutil.ignore_patterns("tests", "__pycache__", "build",
+                                                                                   "*.egg-info", "CMakeLists.txt"))
+            environment = folder / "env"
+            subprocess.run([PYTHON, "-m", "venv", "--system-site-packages", str(environment)], check=True)
+            python = environment / "bin" / "python"
+            subprocess.run([str(python), "-m", "pip", "install", "--no-build-isolation", "--no-index",
+                            "--disable-pip-version-check", "--quiet", str(source)],
+                           check=True, cwd=folder, env=dict(os.environ, PIP_ROOT_USER_ACTION="ignore"))
+            environment_variables = dict(os.environ, OSTREL_LIBRARY=INSTANCE_LIBRARY)
+            environment_variables.pop("PYTHONPATH", None)  # the installed package, not the source tree's
+            result = subprocess.run([str(python), "-B", "-c", RUN], cwd=folder, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, text=True, env=environment_variables)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            package_file, _, bits = result.stdout.splitlines()
+            self.assertTrue(package_file.startswith(str(environment)), package_file)
+            self.assertEqual(bits.split(), EXPECTED_BITS)
 
 
 if __name__ == "__main__":

@@ -151,12 +151,12 @@ class StandIns(InCurrentFolder):
     after loading, and released again."""
 
     CASES = (
-        ("instance_api_version", INSTANCE_LIBRARY_FILE_NAME, "answers API version 2; this binding maps version 1"),
+        ("instance_api_version", INSTANCE_LIBRARY_FILE_NAME, "answers API version 3; this binding maps version 2"),
         ("instance_version_text", INSTANCE_LIBRARY_FILE_NAME, "answers the version 'stand-in'"),
         ("instance_missing_restore", INSTANCE_LIBRARY_FILE_NAME, "not Ostrel's instance library: it lacks ostrel_restore"),
-        ("instance_pitch_42", INSTANCE_LIBRARY_FILE_NAME, "not Ostrel's law: .* commands 42.0 degrees"),
+        ("instance_no_fingerprint", INSTANCE_LIBRARY_FILE_NAME, "answers no fingerprint for its built-in parameter set"),
         ("instance_nothing", INSTANCE_LIBRARY_FILE_NAME, "not an Ostrel library: it exports neither"),
-        ("exported_other_tables", LIBRARY_FILE_NAME, "exports Ostrel's names but not its parameter record"),
+        ("exported_other_tables", LIBRARY_FILE_NAME, "exports Ostrel's names but carries no parameter-set fingerprint"),
         ("exported_missing_name", LIBRARY_FILE_NAME, "not Ostrel's exported-record library: it lacks intrp_NSpld"),
     )
 

@@ -41,7 +41,7 @@ class GoldenPlayer {
       EXPECT_BITS(out.pitch_command_deg, expected.values[2]) << where;
       EXPECT_BITS(out.torque_command_nm, expected.values[3]) << where;
     }
-    const ostrel::capi::SnapshotPayload r = records_of(instance_);
+    const ostrel::state::Payload r = records_of(instance_);
     const golden::Row actual = golden::snapshot(expected.action, r.inputs, r.outputs, r.states);
     for (std::size_t k = 0; k < golden::kValueCount; ++k) {
       EXPECT_BITS(actual.values[k], expected.values[k]) << where << ": " << golden::value_names()[k];

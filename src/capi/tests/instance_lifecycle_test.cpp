@@ -79,7 +79,7 @@ TEST(Placement, NewInstancesStartAsAFreshlyLoadedLibrary) {
   Instance created = new_instance();
   for (const ostrel_instance *instance : {placed.get(), created.get()}) {
     const std::vector<unsigned char> bytes = snapshot_of(instance);
-    EXPECT_TRUE(all_zero(bytes, ostrel::capi::kPayloadOffset, ostrel::capi::kChecksumOffset))
+    EXPECT_TRUE(all_zero(bytes, ostrel::state::offsets_of(ostrel::state::kFormat).payload, ostrel::state::offsets_of(ostrel::state::kFormat).checksum))
         << "every record all-zero bits";
   }
   EXPECT_EQ(snapshot_of(placed.get()), snapshot_of(created.get()));
@@ -128,6 +128,10 @@ std::vector<Call> every_call() {
       {"ostrel_reset", [](ostrel_instance *c) { return ostrel_reset(c); }},
       {"ostrel_snapshot", [](ostrel_instance *c) { return ostrel_snapshot(c, buffer.data(), buffer.size()); }},
       {"ostrel_restore", [](ostrel_instance *c) { return ostrel_restore(c, buffer.data(), buffer.size()); }},
+      {"ostrel_fingerprint", [](ostrel_instance *c) {
+         uint64_t fingerprint;
+         return ostrel_fingerprint(c, &fingerprint);
+       }},
   };
 }
 
@@ -179,7 +183,8 @@ TEST(Identity, EveryStatusHasItsOwnText) {
                                     OSTREL_ERROR_BUFFER_TOO_SMALL,
                                     OSTREL_ERROR_NOT_A_SNAPSHOT,
                                     OSTREL_ERROR_SNAPSHOT_VERSION,
-                                    OSTREL_ERROR_SNAPSHOT_DAMAGED};
+                                    OSTREL_ERROR_SNAPSHOT_DAMAGED,
+                                    OSTREL_ERROR_SNAPSHOT_OTHER_SET};
   std::set<std::string> texts;
   for (ostrel_status status : statuses) {
     const std::string text = ostrel_status_text(status);
@@ -188,7 +193,7 @@ TEST(Identity, EveryStatusHasItsOwnText) {
   }
   EXPECT_EQ(texts.size(), sizeof statuses / sizeof statuses[0]);
   EXPECT_STREQ(ostrel_status_text(-1), "unknown status");
-  EXPECT_STREQ(ostrel_status_text(7), "unknown status");
+  EXPECT_STREQ(ostrel_status_text(8), "unknown status");
 }
 
 }  // namespace

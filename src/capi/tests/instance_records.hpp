@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Ostrel.h"
-#include "capi/snapshot_format.hpp"
+#include "state/state_layout.hpp"
 #include "ostrel/ostrel.h"
 
 struct InstanceDeleter {
@@ -30,10 +30,10 @@ inline std::vector<unsigned char> snapshot_of(const ostrel_instance *instance) {
 }
 
 // The instance's inputs, outputs and states (addresses zeroed, as a snapshot holds them).
-inline ostrel::capi::SnapshotPayload records_of(const ostrel_instance *instance) {
+inline ostrel::state::Payload records_of(const ostrel_instance *instance) {
   const std::vector<unsigned char> bytes = snapshot_of(instance);
-  ostrel::capi::SnapshotPayload records;
-  std::memcpy(&records, bytes.data() + ostrel::capi::kPayloadOffset, sizeof records);
+  ostrel::state::Payload records;
+  std::memcpy(&records, bytes.data() + ostrel::state::offsets_of(ostrel::state::kFormat).payload, sizeof records);
   return records;
 }
 

@@ -7,16 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "capi/parameter_handle.hpp"
+#include "hash/fnv1a.hpp"
 #include "instance_records.hpp"
 #include "support/bits.hpp"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-using ostrel::capi::kChecksumOffset;
-using ostrel::capi::kPayloadOffset;
-using ostrel::capi::SnapshotHeader;
-using ostrel::capi::SnapshotPayload;
+using SnapshotHeader = ostrel::state::Header;
+using SnapshotPayload = ostrel::state::Payload;
+constexpr std::size_t kPayloadOffset = ostrel::state::offsets_of(ostrel::state::kFormat).payload;
+constexpr std::size_t kChecksumOffset = ostrel::state::offsets_of(ostrel::state::kFormat).checksum;
 
 // Steps through all three regions and both pitch bounds.
 void drive(ostrel_instance *instance, int steps, double phase = 0.0) {
@@ -55,7 +57,7 @@ void expect_same_outputs(const std::vector<ostrel_outputs> &a, const std::vector
 
 // Rewrites the checksum after an edit, so that only the edit itself can be refused.
 void reseal(Bytes &bytes) {
-  const uint64_t sum = ostrel::capi::checksum(bytes.data(), kChecksumOffset);
+  const uint64_t sum = ostrel::hash::fnv1a64(bytes.data(), kChecksumOffset);
   std::memcpy(bytes.data() + kChecksumOffset, &sum, sizeof sum);
 }
 
@@ -164,7 +166,7 @@ std::vector<Damage> damages() {
       {"empty", [](Bytes &) {}, ostrel_snapshot_size(), OSTREL_ERROR_BUFFER_TOO_SMALL},
       {"no magic", [](Bytes &b) { b[0] ^= 0x20; }, 0, OSTREL_ERROR_NOT_A_SNAPSHOT},
       {"all zero", [](Bytes &b) { std::fill(b.begin(), b.end(), 0); }, 0, OSTREL_ERROR_NOT_A_SNAPSHOT},
-      {"format version 2", [](Bytes &b) { edit_header(b, [](SnapshotHeader &h) { h.format = 2; }); }, 0,
+      {"format version 3", [](Bytes &b) { edit_header(b, [](SnapshotHeader &h) { h.format = 3; }); }, 0,
        OSTREL_ERROR_SNAPSHOT_VERSION},
       {"another payload size", [](Bytes &b) { edit_header(b, [](SnapshotHeader &h) { h.payloadBytes -= 8; }); }, 0,
        OSTREL_ERROR_SNAPSHOT_VERSION},
@@ -173,6 +175,14 @@ std::vector<Damage> damages() {
       {"reserved word set", [](Bytes &b) { edit_header(b, [](SnapshotHeader &h) { h.reserved = 1U; }); }, 0,
        OSTREL_ERROR_SNAPSHOT_DAMAGED},
       {"one payload bit flipped", [](Bytes &b) { b[kPayloadOffset + 100] ^= 1U; }, 0, OSTREL_ERROR_SNAPSHOT_DAMAGED},
+      {"fingerprint changed, checksum not", [](Bytes &b) { b[ostrel::state::kFingerprintOffset] ^= 1U; }, 0,
+       OSTREL_ERROR_SNAPSHOT_DAMAGED},
+      {"fingerprint of another set, sealed",
+       [](Bytes &b) {
+         b[ostrel::state::kFingerprintOffset] ^= 1U;
+         reseal(b);
+       },
+       0, OSTREL_ERROR_SNAPSHOT_OTHER_SET},
       {"checksum changed", [](Bytes &b) { b[kChecksumOffset] ^= 1U; }, 0, OSTREL_ERROR_SNAPSHOT_DAMAGED},
       {"an address in a work record",
        [](Bytes &b) { edit_states(b, [](Ostrel_States &dw) { dw.MinPitch_tableWork.Table = dw.MinPitch_outA; }); }, 0,
@@ -225,6 +235,65 @@ TEST(SnapshotRefusals, CellsAtTheirHighestAreAccepted) {
   Instance instance = new_instance();
   ASSERT_EQ(ostrel_restore(instance.get(), bytes.data(), bytes.size()), OSTREL_OK);
   drive(instance.get(), 200);
+}
+
+// A set that differs from the built-in one in one gain.
+ostrel_parameters other_set() {
+  ostrel_parameters p{ostrel::builtin_parameters()};
+  p.set.scalars.TorqueProportional = -5000001.0;
+  return p;
+}
+
+TEST(SnapshotSets, OfAnInstanceOnAnotherSetIsRefused) {
+  const ostrel_parameters other = other_set();
+  Instance onOther(ostrel_create_on(&other));
+  ASSERT_NE(onOther, nullptr);
+  ASSERT_EQ(ostrel_initialize(onOther.get()), OSTREL_OK);
+  drive(onOther.get(), 200);
+  const Bytes fromOther = snapshot_of(onOther.get());
+
+  Instance builtin = new_instance();
+  const Bytes before = snapshot_of(builtin.get());
+  EXPECT_EQ(ostrel_restore(builtin.get(), fromOther.data(), fromOther.size()), OSTREL_ERROR_SNAPSHOT_OTHER_SET);
+  EXPECT_EQ(snapshot_of(builtin.get()), before);
+  EXPECT_STRNE(ostrel_status_text(OSTREL_ERROR_SNAPSHOT_OTHER_SET), "unknown status");
+
+  // into an instance of its own set it restores
+  Instance again(ostrel_create_on(&other));
+  EXPECT_EQ(ostrel_restore(again.get(), fromOther.data(), fromOther.size()), OSTREL_OK);
+  expect_same_outputs(outputs_of(onOther.get(), 500), outputs_of(again.get(), 500));
+}
+
+// The bytes API version 1 wrote: the same header and payload without the
+// fingerprint word.
+Bytes as_first_format(const Bytes &current) {
+  constexpr ostrel::state::Offsets first = ostrel::state::offsets_of(ostrel::state::kFirstFormat);
+  Bytes old(first.total);
+  SnapshotHeader header;
+  std::memcpy(&header, current.data(), sizeof header);
+  header.format = ostrel::state::kFirstFormat;
+  std::memcpy(old.data(), &header, sizeof header);
+  std::memcpy(old.data() + first.payload, current.data() + kPayloadOffset, sizeof(SnapshotPayload));
+  const uint64_t sum = ostrel::hash::fnv1a64(old.data(), first.checksum);
+  std::memcpy(old.data() + first.checksum, &sum, sizeof sum);
+  return old;
+}
+
+TEST(SnapshotSets, FirstFormatRestoresIntoTheBuiltInSetOnly) {
+  Instance original = new_instance();
+  ASSERT_EQ(ostrel_initialize(original.get()), OSTREL_OK);
+  drive(original.get(), 1200);
+  const Bytes old = as_first_format(snapshot_of(original.get()));
+  ASSERT_LT(old.size(), ostrel_snapshot_size());
+
+  Instance restored = new_instance();
+  ASSERT_EQ(ostrel_restore(restored.get(), old.data(), old.size()), OSTREL_OK);
+  expect_same_outputs(outputs_of(original.get(), 800), outputs_of(restored.get(), 800));
+
+  const ostrel_parameters other = other_set();
+  Instance onOther(ostrel_create_on(&other));
+  EXPECT_EQ(ostrel_restore(onOther.get(), old.data(), old.size()), OSTREL_ERROR_SNAPSHOT_OTHER_SET);
+  EXPECT_EQ(ostrel_restore(restored.get(), old.data(), old.size() - 1), OSTREL_ERROR_BUFFER_TOO_SMALL);
 }
 
 }  // namespace

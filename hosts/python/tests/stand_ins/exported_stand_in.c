@@ -1,6 +1,6 @@
 /* Libraries that look like the exported-record library but are not Ostrel's,
  * for the binding's checks after loading. One variant per build:
- *   (none)                    every name, but a parameter record of other tables
+ *   (none)                    every name, but no fingerprint of a parameter set in the file
  *   STAND_IN_MISSING_NAME     lacks intrp_NSpld
  */
 #include "Ostrel.h"

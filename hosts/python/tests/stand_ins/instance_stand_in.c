@@ -3,7 +3,7 @@
  *   STAND_IN_API_VERSION      answers another API version
  *   STAND_IN_VERSION_TEXT     answers a version that is no version
  *   STAND_IN_MISSING_RESTORE  lacks ostrel_restore
- *   STAND_IN_PITCH_42         has every name and answer but commands 42 degrees
+ *   STAND_IN_NO_FINGERPRINT   has every name and answer but no fingerprint of a set
  *   STAND_IN_NOTHING          exports none of the names at all
  */
 #include <stddef.h>
@@ -76,5 +76,47 @@ ostrel_status ostrel_restore(ostrel_instance *instance, const void *buffer, size
   return OSTREL_OK;
 }
 #endif
+ostrel_instance *ostrel_place_on(void *memory, size_t size, const ostrel_parameters *set) {
+  (void)set;
+  return ostrel_place(memory, size);
+}
+ostrel_status ostrel_fingerprint(const ostrel_instance *instance, uint64_t *out) {
+  (void)instance;
+  *out = 0;
+  return OSTREL_OK;
+}
+const ostrel_parameters *ostrel_parameters_builtin(void) { return NULL; }
+ostrel_parameters *ostrel_parameters_read(const char *path, char *error, size_t error_size) {
+  (void)path;
+  (void)error;
+  (void)error_size;
+  return NULL;
+}
+void ostrel_parameters_free(ostrel_parameters *set) { (void)set; }
+uint64_t ostrel_parameters_fingerprint(const ostrel_parameters *set) {
+  (void)set;
+  return 0;
+}
+ostrel_status ostrel_read_records(const ostrel_instance *instance, void *inputs, void *outputs, void *states) {
+  (void)instance;
+  (void)inputs;
+  (void)outputs;
+  (void)states;
+  return OSTREL_OK;
+}
+ostrel_status ostrel_run(ostrel_instance *instance, size_t count, const double *rotor_speed_rpm,
+                         const double *wind_speed_mps, double *pitch_command_deg, double *torque_command_nm,
+                         ostrel_outputs *outputs) {
+  (void)instance, (void)count, (void)rotor_speed_rpm, (void)wind_speed_mps, (void)pitch_command_deg;
+  (void)torque_command_nm, (void)outputs;
+  return OSTREL_OK;
+}
+ostrel_status ostrel_step_each(ostrel_instance *const *instances, size_t count, const double *rotor_speed_rpm,
+                               const double *wind_speed_mps, double *pitch_command_deg, double *torque_command_nm,
+                               ostrel_outputs *outputs) {
+  (void)instances, (void)count, (void)rotor_speed_rpm, (void)wind_speed_mps, (void)pitch_command_deg;
+  (void)torque_command_nm, (void)outputs;
+  return OSTREL_OK;
+}
 
 #endif
