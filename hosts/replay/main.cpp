@@ -167,8 +167,12 @@ int main(int argc, char **argv) {
   app.add_flag("--hex", options.hex, "add the bit pattern of every value, 16 hex digits");
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForHelp &help) {
+    return app.exit(help);
   } catch (const CLI::ParseError &error) {
-    return app.exit(error);
+    // every error exits with status 1, a bad command line too
+    std::cerr << "ostrel-replay: " << error.what() << "\nRun ostrel-replay --help for the options.\n";
+    return 1;
   }
 
   try {

@@ -210,7 +210,10 @@ class BadInput(ReplayCase):
         ("tab inside a cell", "0.03,4.5\t9,10", 'column 2 (RotorSpeed): "4.5<TAB>9" is not a number'),
         ("no-break space", "0.03,4.5\u00a0,10", 'column 2 (RotorSpeed): "4.5<U+00A0>" is not a number'),
         ("zero-width space", "0.03,4.5,\u200b10", 'column 3 (WindSpeed): "<U+200B>10" is not a number'),
-        ("carriage return inside", "0.03,4.5\r,10", 'column 2 (RotorSpeed): "4.5<CR>" is not a number'),
+        # a lone CR ends a line (files from old Macs), so one inside a row cuts it short
+        ("carriage return inside", "0.03,4.5\r,10", '2 cells in "0.03,4.5", the header has 3 cells'),
+        ("very long cell", "0.03,4." + "5" * 5000 + "x,10",
+         'column 2 (RotorSpeed): "4.' + "5" * 118 + '..." (5003 bytes) is not a number'),
         ("control byte", "0.03,4.5\x01,10", 'column 2 (RotorSpeed): "4.5<0x01>" is not a number'),
     ]
 
@@ -284,8 +287,24 @@ class BadInput(ReplayCase):
         ]:
             with self.subTest(what):
                 result = run_replay(args)
-                self.assertNotEqual(result.returncode, 0)
+                self.assertEqual(result.returncode, 1)  # as every other error
+                self.assertTrue(result.stderr.decode("utf-8").startswith("ostrel-replay: "), result.stderr)
                 self.assertIn(mention, result.stderr.decode("utf-8"))
+                self.assertEqual(result.stdout, b"")
+
+    def test_inputs_that_are_no_text(self):
+        """An endless input without line ends stops at the first long line; UTF-16 is named, not misread."""
+        utf16 = self.write("utf16.csv", "RotorSpeed,WindSpeed\n4.5,9\n".encode("utf-16-le"))
+        marked = self.write("marked.csv", "RotorSpeed,WindSpeed\n4.5,9\n".encode("utf-16"))
+        for what, args, message in [
+            ("endless NUL bytes", ["/dev/zero"], "/dev/zero:1: a line longer than 1048576 bytes (is this a text file?)"),
+            ("UTF-16 without a mark", [utf16], "%s:1: the text is UTF-16; save it as UTF-8" % utf16),
+            ("UTF-16 with its mark", [marked],
+             "%s:1: the text is UTF-16 (byte-order mark FF FE); save it as UTF-8" % marked),
+        ]:
+            with self.subTest(what):
+                result = run_replay(args + ["--lib", LIBRARY])
+                self.assertFailed(result, message)
                 self.assertEqual(result.stdout, b"")
 
 
@@ -717,7 +736,9 @@ class HostileInputs(ReplayCase):
 
     def test_stopped_by_a_signal(self):
         self.native_only()
-        for stop in (signal.SIGINT, signal.SIGTERM):
+        stops = [(signal.SIGINT, "interrupted"), (signal.SIGTERM, "stopped by SIGTERM"),
+                 (signal.SIGHUP, "stopped by SIGHUP (its terminal closed)")]
+        for stop, verb in stops:
             with self.subTest(signal=stop.name):
                 digests = {path: file_digest(path) for path in (self.input, self.previous)}
                 output = os.path.join(self.folder.name, "out.csv")
@@ -727,7 +748,6 @@ class HostileInputs(ReplayCase):
                 err = stop_while_writing(self, process, self.folder.name, stop, 0.2,
                                          feed=b"RotorSpeed,WindSpeed\n4.5,9\n4.6,9\n").decode()
                 self.assertEqual(process.returncode, -stop)
-                verb = "interrupted" if stop == signal.SIGINT else "stopped by a signal"
                 self.assertEqual(err, "\nostrel-replay: %s after 2 rows written; partial outputs removed\n" % verb)
                 self.assertFalse(os.path.exists(output))
                 self.assertUntouchedAndNoPartial(digests)
