@@ -57,8 +57,9 @@ TEST(SupervisorLimits, DefaultsComeFromTheParameterSet) {
   EXPECT_BITS(s.thresholds().stallTorqueNm, 0.5 * p.scalars.TorqueMax);
 }
 
-// A condition held from the first step: no trip on the step before its
-// limit, the trip on the step at it; or no trip at all (steps 0).
+// A condition held from the second step on, after a step at rated speed
+// with demands sent: no trip on the step before its limit, the trip on the
+// step at it; or no trip at all (steps 0).
 struct TripCase {
   const char *name;
   SupervisorMeasurements (*measurements)(const Supervisor &);
@@ -102,7 +103,7 @@ const TripCase kTripCases[] = {
      light_load, Trip::None, never},
     {"pitch_actuator_stuck",
      [](const Supervisor &s) { return SupervisorMeasurements{5.0, 12.0, above(10.0 + s.limits().pitchMarginDeg), true}; },
-     light_load, Trip::PitchActuatorStuck, [](const Supervisor &s) { return s.thresholds().pitchStuckSteps + 1U; }},
+     light_load, Trip::PitchActuatorStuck, [](const Supervisor &s) { return s.thresholds().pitchStuckSteps; }},
     {"pitch_at_the_margin",
      [](const Supervisor &s) { return SupervisorMeasurements{5.0, 12.0, 10.0 - s.limits().pitchMarginDeg, true}; },
      light_load, Trip::None, never},
@@ -110,25 +111,24 @@ const TripCase kTripCases[] = {
 
 class SupervisorTrip : public ::testing::TestWithParam<TripCase> {};
 
-// The pitch check starts on the second step: the first has no demand sent to
-// compare with.
 TEST_P(SupervisorTrip, TripsAtItsLimitAndNotAStepBefore) {
   const TripCase &c = GetParam();
   Supervisor s(limits());
   const SupervisorMeasurements m = c.measurements(s);
   const Commands law = c.law(s);
-  const uint32_t tripStep = c.steps(s);
-  const uint32_t last = tripStep == 0U ? 400U : tripStep;
+  s.supervise(at_speed(s.limits().ratedRotorSpeedRpm), law);
+  const uint32_t held = c.steps(s);
+  const uint32_t last = held == 0U ? 400U : held;
   for (uint32_t k = 1; k <= last; ++k) {
     const Commands d = s.supervise(m, law);
-    if (k < last || tripStep == 0U) {
+    if (k < last || held == 0U) {
       ASSERT_FALSE(s.tripped()) << "step " << k << ": " << ostrel::trip_name(s.trip());
       EXPECT_BITS(d.pitchDeg, law.pitchDeg);
       EXPECT_BITS(d.torqueNm, law.torqueNm);
     }
   }
   EXPECT_EQ(s.trip(), c.trip) << ostrel::trip_name(s.trip());
-  EXPECT_EQ(s.trip_step(), tripStep);
+  EXPECT_EQ(s.trip_step(), held == 0U ? 0U : held + 1U);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SupervisorTrip, ::testing::ValuesIn(kTripCases),
@@ -138,6 +138,7 @@ TEST(SupervisorTrip, AConditionThatLapsesStartsItsTimerAgain) {
   Supervisor s(limits());
   const SupervisorMeasurements fast = at_speed(above(s.thresholds().overspeedRpm));
   const Commands law = light_load(s);
+  s.supervise(at_speed(s.limits().ratedRotorSpeedRpm), law);
   for (uint32_t k = 1; k < s.thresholds().overspeedSteps; ++k) {
     s.supervise(fast, law);
   }
@@ -148,6 +149,28 @@ TEST(SupervisorTrip, AConditionThatLapsesStartsItsTimerAgain) {
   EXPECT_FALSE(s.tripped());
   s.supervise(fast, law);
   EXPECT_EQ(s.trip(), Trip::Overspeed);
+}
+
+// A turbine that starts above the overspeed limit (a host's own rated speed)
+// is left to the law until it has come down to the limit once.
+TEST(SupervisorTrip, OverspeedArmsOnceTheSpeedIsAtItsLimit) {
+  SupervisorLimits l = limits();
+  Supervisor s(l);
+  const Commands law = light_load(s);
+  const double fast = above(s.thresholds().instantOverspeedRpm);
+  for (int k = 0; k < 400; ++k) {
+    s.supervise(at_speed(fast), law);
+  }
+  EXPECT_FALSE(s.tripped());
+  s.supervise(at_speed(s.thresholds().overspeedRpm), law);
+  s.supervise(at_speed(fast), law);
+  EXPECT_EQ(s.trip(), Trip::Overspeed);
+  EXPECT_EQ(s.trip_step(), 402U);
+
+  l.armOverspeedOnceBelowLimit = false;
+  Supervisor strict(l);
+  strict.supervise(at_speed(fast), law);
+  EXPECT_EQ(strict.trip(), Trip::Overspeed);
 }
 
 TEST(TripName, NamesEveryTrip) {

@@ -15,14 +15,39 @@ namespace {
 
 constexpr char kFormatName[24] = {'O', 's', 't', 'r', 'e', 'l', ' ', 'D', 'I', 'S', 'C', 'O',
                                   'N', ' ', 'c', 'h', 'e', 'c', 'k', 'p', 'o', 'i', 'n', 't'};
-constexpr uint32_t kFormatVersion = 2;
+constexpr uint32_t kFormatVersion = 3;
 constexpr uint32_t kFirstVersion = 1;
+constexpr uint32_t kLastVersionWithoutSupervisor = 2;
+
+// The supervisor's state, walked in the same order by the writer and the reader.
+template <typename State, typename Visit>
+void visit_supervisor_fields(State &s, Visit &&visit) {
+  visit(s.trip);
+  visit(s.tripStep);
+  visit(s.steps);
+  visit(s.hasDemands);
+  visit(s.overspeedArmed);
+  visit(s.overspeedSteps);
+  visit(s.stallSteps);
+  visit(s.nonFiniteSteps);
+  visit(s.pitchStuckSteps);
+  visit(s.pitchDemandDeg);
+  visit(s.torqueDemandNm);
+  visit(s.lastFiniteRotorSpeedRpm);
+  visit(s.lastFiniteWindSpeedMps);
+}
+constexpr std::size_t kSupervisorStateBytes = 9 * 4 + 4 * 8;
+static_assert(sizeof(ostrel::SupervisorState) == kSupervisorStateBytes + 4,  // four bytes of padding before the reals
+              "a field of the supervisor's state is missing from the checkpoint");
 constexpr std::size_t kHeaderBytes = sizeof kFormatName + 4 + 8 + 8;
 
 // State bytes apart from the DebugFile path's characters.
 constexpr std::size_t fixed_state_bytes(uint32_t version) {
-  return version == kFirstVersion ? 8 + 4 + 4 + saved_state_bytes(SplineData::Kept) + 4
-                                  : 8 + 4 + 4 + 4 + 8 + saved_state_bytes(SplineData::Left) + 4;
+  if (version == kFirstVersion) {
+    return 8 + 4 + 4 + saved_state_bytes(SplineData::Kept) + 4;
+  }
+  const std::size_t withoutSupervisor = 8 + 4 + 4 + 4 + 8 + saved_state_bytes(SplineData::Left) + 4;
+  return version == kLastVersionWithoutSupervisor ? withoutSupervisor : withoutSupervisor + 4 + kSupervisorStateBytes;
 }
 
 std::string format_signature() { return std::string(kFormatName, sizeof kFormatName); }
@@ -36,6 +61,8 @@ std::vector<unsigned char> encode_state(const AdapterState &adapter, const ostre
   w.u64(adapter.debugFileLength);
   visit_saved_fields(c.inputs(), c.outputs(), c.states(), SplineData::Left, [&w](const auto &field) { w.field(field); });
   w.text(adapter.settings.debugFile);
+  w.u32(adapter.settings.supervisor ? 1U : 0U);
+  visit_supervisor_fields(adapter.supervisor, [&w](const auto &field) { w.field(field); });
   return w.bytes();
 }
 
@@ -71,9 +98,9 @@ std::string check_header(const std::string &path, const std::vector<unsigned cha
   version = header.u32();
   const uint64_t stateBytes = header.u64();
   const uint64_t checksum = header.u64();
-  if (version != kFormatVersion && version != kFirstVersion) {
+  if (version < kFirstVersion || version > kFormatVersion) {
     return "checkpoint " + path + " has format version " + std::to_string(version) + "; this adapter reads versions " +
-           std::to_string(kFirstVersion) + " and " + std::to_string(kFormatVersion);
+           std::to_string(kFirstVersion) + " to " + std::to_string(kFormatVersion);
   }
   const std::size_t held = bytes.size() - kHeaderBytes;
   if (held < stateBytes) {
@@ -115,6 +142,18 @@ bool index_cells_in_range(const Ostrel_States &dw) {
          dw.TorqueHigh_index[0] < p.TorqueHigh_lastIndex && dw.MinPitch_index[0] < p.MinPitch_lastIndex;
 }
 
+// A checkpoint from before the supervisor: running, its last demands the
+// controller's commands, its last finite measurements the controller's inputs.
+ostrel::SupervisorState running_supervisor(const ostrel::Snapshot &s) {
+  ostrel::SupervisorState state{};
+  state.hasDemands = 1U;  // overspeed armed on the next step at or below its limit
+  state.pitchDemandDeg = s.outputs.PitchCmd;
+  state.torqueDemandNm = s.outputs.TorqueCmd;
+  state.lastFiniteRotorSpeedRpm = s.inputs.RotorSpeed;
+  state.lastFiniteWindSpeedMps = s.inputs.WindSpeed;
+  return state;
+}
+
 std::string decode_state(const std::string &path, uint32_t version, const std::vector<unsigned char> &state,
                          Checkpoint &c) {
   const std::string bad = "checkpoint " + path + " holds ";
@@ -133,6 +172,13 @@ std::string decode_state(const std::string &path, uint32_t version, const std::v
   const SplineData splineData = version == kFirstVersion ? SplineData::Kept : SplineData::Left;
   visit_saved_fields(s.inputs, s.outputs, s.states, splineData, [&r](auto &field) { r.field(field); });
   c.adapter.settings.debugFile = r.text();
+  uint32_t supervisor = 1U;
+  if (version > kLastVersionWithoutSupervisor) {
+    supervisor = r.u32();
+    visit_supervisor_fields(c.adapter.supervisor, [&r](auto &field) { r.field(field); });
+  } else {
+    c.adapter.supervisor = running_supervisor(s);
+  }
   if (!r.ok() || r.left() != 0) {
     return bad + std::to_string(state.size()) + " bytes of state, which is not the size of a version " +
            std::to_string(version) + " state (" + std::to_string(fixed_state_bytes(version)) +
@@ -142,6 +188,11 @@ std::string decode_state(const std::string &path, uint32_t version, const std::v
       !std::isfinite(c.adapter.lastStepTime)) {
     return bad + "impossible settings (gearbox ratio, rotor speed source, start mode or time)";
   }
+  if (supervisor > 1U || c.adapter.supervisor.trip >= ostrel::kTripCodes || c.adapter.supervisor.hasDemands > 1U ||
+      c.adapter.supervisor.overspeedArmed > 1U) {
+    return bad + "an impossible supervisor state (setting, trip code or demands flag)";
+  }
+  c.adapter.settings.supervisor = supervisor == 1U;
   c.adapter.settings.rotorSpeedSource = static_cast<RotorSpeedSource>(source);
   c.adapter.settings.startMode = static_cast<StartMode>(start);
   if (!index_cells_in_range(s.states)) {

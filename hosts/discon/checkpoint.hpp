@@ -2,7 +2,7 @@
 //
 // Layout, little-endian:
 //   header  24 bytes  format name "Ostrel DISCON checkpoint"
-//            u32      format version (2)
+//            u32      format version (3)
 //            u64      size of the state bytes that follow
 //            u64      FNV-1a 64 checksum of the state bytes
 //   state    f64      GearboxRatio
@@ -13,7 +13,13 @@
 //            ...      the controller fields of saved_fields.hpp, in order
 //                     (f64 for reals, u32 for index cells)
 //            u32 + n  DebugFile path, n bytes
+//            u32      Supervisor (0 off, 1 on)
+//            ...      the supervisor's state (ostrel::SupervisorState), its
+//                     fields in order (u32 for counts and codes, f64 for reals)
 //
+// Version 2, still read: no Supervisor setting and no supervisor state (it
+// restores with the supervisor on and running, the last demands the
+// controller's commands).
 // Version 1, still read: no StartMode and no debug file length (a restart
 // then continues the debug file where it ends), and the spline data derived
 // from the tables among the controller fields (checked, then prepared anew).
@@ -25,6 +31,7 @@
 
 #include "file_safety.hpp"
 #include "ostrel/controller.hpp"
+#include "ostrel/supervisor.hpp"
 #include "settings.hpp"
 
 namespace ostrel_discon {
@@ -36,6 +43,7 @@ struct AdapterState {
   Settings settings;
   float lastStepTime = 0.0f;       // record 2 of the last call that stepped
   uint64_t debugFileLength = 0;    // on restore: the length to cut the debug file back to
+  ostrel::SupervisorState supervisor{};  // as of the checkpoint
 };
 
 // A checkpoint's contents, checked and ready to restore: the controller's

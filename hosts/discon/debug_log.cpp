@@ -35,7 +35,7 @@ namespace {
 const char kHeader[] =
     "time_s,generator_speed_radps,rotor_speed_radps,hub_wind_speed_mps,rotor_speed_rpm,wind_speed_mps,"
     "filtered_rotor_speed_rpm,filtered_wind_speed_mps,pitch_cmd_deg,torque_cmd_Nm,pitch_demand_rad,"
-    "generator_torque_demand_Nm\n";
+    "generator_torque_demand_Nm,supervisor_trip\n";
 constexpr std::size_t kHeaderBytes = sizeof kHeader - 1;
 
 const char *const kOwnFileAdvice =
@@ -202,7 +202,8 @@ std::string DebugLog::write(const DebugRow &r) {
   at = put_number(at, end, r.pitchCmdDeg, ',');
   at = put_number(at, end, r.torqueCmd, ',');
   at = put_number(at, end, r.pitchDemand, ',');
-  at = put_number(at, end, r.generatorTorqueDemand, '\n');
+  at = put_number(at, end, r.generatorTorqueDemand, ',');
+  at = put_number(at, end, r.supervisorTrip, '\n');
   waiting_ += static_cast<std::size_t>(at - line);
   lastTime_ = r.time;
   // the first line at once, then whenever the waiting lines would span the

@@ -33,6 +33,7 @@ struct DebugRow {
   double torqueCmd;             // controller command, rotor side, N m
   float pitchDemand;            // rad, records 42-45
   float generatorTorqueDemand;  // N m, record 47
+  uint32_t supervisorTrip;      // 0 none, else the ostrel::Trip that tripped
 };
 
 // Where an opened debug file starts.

@@ -26,6 +26,7 @@ struct Settings {
   RotorSpeedSource rotorSpeedSource = RotorSpeedSource::Rotor;
   StartMode startMode = StartMode::Host;
   std::string debugFile;  // empty: no debug file
+  bool supervisor = true;  // the supervisor's trips and shutdown (ostrel/supervisor.hpp) beside the law
 };
 
 // The ratio divides the torque and the generator speed: finite and above 0.

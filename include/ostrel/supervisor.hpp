@@ -50,6 +50,11 @@ struct SupervisorLimits {
   double overspeedFactor = 1.2;
   double overspeedTimeS = 0.5;
   double instantOverspeedFactor = 1.3;
+  // true: both overspeed trips arm on the first step at or below
+  // overspeedFactor x rated, so that a host whose turbine starts faster than
+  // the law's rated speed (its own rated speed, say) is brought down by the
+  // law instead of tripped at once; false: armed from the first step.
+  bool armOverspeedOnceBelowLimit = true;
 
   // Reverse rotation: the rotor speed below zero, at once.
 
@@ -97,6 +102,7 @@ struct SupervisorState {
   uint32_t tripStep;       // the step that tripped, counted from 1
   uint32_t steps;          // steps supervised so far (saturates)
   uint32_t hasDemands;     // 1 once demands were sent
+  uint32_t overspeedArmed;   // 1 once the overspeed trips are armed
   uint32_t overspeedSteps;   // consecutive steps each condition has held
   uint32_t stallSteps;
   uint32_t nonFiniteSteps;

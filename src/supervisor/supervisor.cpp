@@ -126,8 +126,12 @@ Trip Supervisor::check(const SupervisorMeasurements &m, const Commands &law) noe
   const bool speedFinite = std::isfinite(rpm);
   const bool finite = speedFinite && std::isfinite(m.windSpeedMps) && (!m.pitchMeasured || std::isfinite(m.pitchDeg));
 
+  if (!limits_.armOverspeedOnceBelowLimit || (speedFinite && !(rpm > t.overspeedRpm))) {
+    state_.overspeedArmed = 1U;
+  }
+  const bool armed = state_.overspeedArmed != 0U;
   state_.nonFiniteSteps = count(!finite, state_.nonFiniteSteps);
-  state_.overspeedSteps = count(speedFinite && rpm > t.overspeedRpm, state_.overspeedSteps);
+  state_.overspeedSteps = count(armed && speedFinite && rpm > t.overspeedRpm, state_.overspeedSteps);
   state_.stallSteps = count(speedFinite && rpm < t.stallSpeedRpm && law.torqueNm > t.stallTorqueNm, state_.stallSteps);
   const bool pitchOff = m.pitchMeasured && state_.hasDemands != 0U &&
                         std::fabs(m.pitchDeg - state_.pitchDemandDeg) > limits_.pitchMarginDeg;
@@ -139,7 +143,7 @@ Trip Supervisor::check(const SupervisorMeasurements &m, const Commands &law) noe
   if (speedFinite && rpm < 0.0) {
     return Trip::ReverseRotation;
   }
-  if ((speedFinite && rpm > t.instantOverspeedRpm) || state_.overspeedSteps >= t.overspeedSteps) {
+  if ((armed && speedFinite && rpm > t.instantOverspeedRpm) || state_.overspeedSteps >= t.overspeedSteps) {
     return Trip::Overspeed;
   }
   if (state_.stallSteps >= t.stallSteps) {

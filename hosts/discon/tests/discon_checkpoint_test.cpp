@@ -149,12 +149,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, DisconRestart, ::testing::ValuesIn(kRestarts),
 // version at 24, u64 state size at 28, u64 checksum at 36), then the state:
 // f64 GearboxRatio at 44, u32 source, u32 start mode at 56, f32 time, u64
 // debug file length, the controller's fields from 72, the six index cells
-// (MinPitch_index last), and the u32 length of the DebugFile path. In the
-// version 1 fixture TorqueLow_sweepWork[0] sits at 196.
+// (MinPitch_index last), the u32 length of the DebugFile path and its
+// characters, then the u32 Supervisor setting and the supervisor's state
+// (trip code first), kSupervisorBytes in all. In the version 1 fixture
+// TorqueLow_sweepWork[0] sits at 196.
 constexpr std::size_t kHeaderBytes = 44;
 constexpr std::size_t kGearboxRatioAt = 44;
 constexpr std::size_t kStartModeAt = 56;
 constexpr std::size_t kVersion1TorqueLowSweepAt = 196;
+constexpr std::size_t kSupervisorBytes = 4 + 9 * 4 + 4 * 8;
 
 uint64_t fnv1a64(const std::string &bytes, std::size_t from) {
   uint64_t hash = 0xcbf29ce484222325ULL;
@@ -273,18 +276,32 @@ const BadFileCase kBadFiles[] = {
     {"other_format", [](const std::string &g) { return other_format_name(g); }, {"not an Ostrel DISCON checkpoint"}},
     {"text_file", [](const std::string &) { return std::string("97.0 GearboxRatio\n"); },
      {"not an Ostrel DISCON checkpoint"}},
-    {"version_3",
+    {"version_4",
      [](const std::string &g) {
        std::string b = g;
-       put_le(b, 24, 3, 4);
+       put_le(b, 24, 4, 4);
        return b;
      },
-     {"format version 3", "reads versions 1 and 2"}},
+     {"format version 4", "reads versions 1 to 3"}},
     // sealed again, so only the contents can tell
     {"state_too_long", [](const std::string &g) { return resealed(g + std::string(8, '\0')); },
-     {"not the size of a version 2 state"}},
+     {"not the size of a version 3 state"}},
     {"state_too_short", [](const std::string &g) { return resealed(g.substr(0, g.size() - 8)); },
-     {"not the size of a version 2 state"}},
+     {"not the size of a version 3 state"}},
+    {"supervisor_setting_unknown",
+     [](const std::string &g) {
+       std::string b = g;
+       put_le(b, b.size() - kSupervisorBytes, 2, 4);
+       return resealed(b);
+     },
+     {"impossible supervisor state"}},
+    {"trip_code_unknown",
+     [](const std::string &g) {
+       std::string b = g;
+       put_le(b, b.size() - kSupervisorBytes + 4, 6, 4);
+       return resealed(b);
+     },
+     {"impossible supervisor state"}},
     {"start_mode_unknown",
      [](const std::string &g) {
        std::string b = g;
@@ -302,12 +319,12 @@ const BadFileCase kBadFiles[] = {
     {"index_outside_its_table",
      [](const std::string &g) {
        std::string b = g;
-       put_le(b, b.size() - 8, 0xFFFFFFFFULL, 4);  // MinPitch_index
+       put_le(b, b.size() - kSupervisorBytes - 8, 0xFFFFFFFFULL, 4);  // MinPitch_index
        return resealed(b);
      },
      {"lookup index outside its table"}},
-    // a version 1 file where version 2 is expected: its size tells
-    {"version_1_header_on_a_version_2_state",
+    // a version 1 file where version 3 is expected: its size tells
+    {"version_1_header_on_a_version_3_state",
      [](const std::string &g) {
        std::string b = g;
        put_le(b, 24, 1, 4);
@@ -537,17 +554,17 @@ TEST(DisconCheckpointVersion1, RefusesSplineDataOfAnotherController) {
 }
 
 // The state kept is the controller's, not what the tables give anyway.
-TEST(DisconCheckpointVersion1, VersionTwoIsSmaller) {
+TEST(DisconCheckpointVersion1, LaterVersionsKeepNoDerivedData) {
   ScratchFolder folder;
   DisconLibrary lib;
   HostEmulator host(lib.discon());
   host.set_measurements(discon_test::turbine_run(0, 0.0, 1.0));
   ASSERT_GE(host.call(0).fail, 0);
-  ASSERT_EQ(host.call(-8, folder.file("v2.chkp")).fail, 0);
+  ASSERT_EQ(host.call(-8, folder.file("v3.chkp")).fail, 0);
   const std::size_t derived = (26 + 26 + 20 + 20 + 72 + 72) * sizeof(double);
   const std::size_t startModeAndDebugLength = 4 + 8;  // new in version 2
-  EXPECT_EQ(discon_test::read_file(folder.file("v2.chkp")).size() + derived,
-            discon_test::read_file(version1_fixture()).size() + startModeAndDebugLength);
+  EXPECT_EQ(discon_test::read_file(folder.file("v3.chkp")).size() + derived,
+            discon_test::read_file(version1_fixture()).size() + startModeAndDebugLength + kSupervisorBytes);
 }
 
 }  // namespace

@@ -282,7 +282,7 @@ TEST_P(DisconRunDebugFile, LogsEveryStepExactly) {
   for (const Expected &e : expected) {
     ASSERT_TRUE(std::getline(log, line)) << "line missing at time " << e.m.time;
     const std::vector<std::string> f = csv_fields(line);
-    ASSERT_EQ(f.size(), 12U) << line;
+    ASSERT_EQ(f.size(), 13U) << line;
     EXPECT_TRUE(reads_back(f[0], e.m.time)) << line;
     EXPECT_TRUE(reads_back(f[1], e.m.generatorSpeed)) << line;
     EXPECT_TRUE(reads_back(f[2], e.m.rotorSpeed)) << line;
@@ -295,6 +295,7 @@ TEST_P(DisconRunDebugFile, LogsEveryStepExactly) {
     EXPECT_TRUE(reads_back(f[9], e.torque)) << line;
     EXPECT_TRUE(reads_back(f[10], e.demands.pitch)) << line;
     EXPECT_TRUE(reads_back(f[11], e.demands.torque)) << line;
+    EXPECT_EQ(f[12], "0") << line;  // nothing tripped
   }
   EXPECT_FALSE(std::getline(log, line)) << "extra line " << line;
 }
