@@ -200,8 +200,8 @@ TEST(Shutdown, RampsAtTheRateLimitsFromTheLastDemands) {
     double pitch = start.last.pitchDeg;
     double torque = start.last.torqueNm;
     const Commands law{1.0, l.torqueCeilingNm};
-    s.supervise(at_speed(-1.0), law);
-    ASSERT_EQ(s.trip(), Trip::ReverseRotation);
+    s.supervise(at_speed(above(s.thresholds().instantOverspeedRpm)), law);
+    ASSERT_EQ(s.trip(), Trip::Overspeed);
     for (int k = 0; k < 4000; ++k) {
       if (pitch < l.featherPitchDeg) {
         pitch = std::fmin(pitch + l.pitchRateDegPerStep, l.featherPitchDeg);
@@ -219,15 +219,42 @@ TEST(Shutdown, RampsAtTheRateLimitsFromTheLastDemands) {
     }
     EXPECT_BITS(s.demands().pitchDeg, l.featherPitchDeg);
     EXPECT_BITS(s.demands().torqueNm, 0.0);
-    EXPECT_EQ(s.trip(), Trip::ReverseRotation);
+    EXPECT_EQ(s.trip(), Trip::Overspeed);
   }
 }
 
-TEST(Shutdown, ATripOnTheFirstStepStartsFromTheLawsCommands) {
+// A rotor below the disconnect speed in a shutdown: torque 0 at once, and it
+// stays 0 when the rotor turns faster again; the pitch ramps on.
+TEST(Shutdown, TheGeneratorDisconnectsBelowItsSpeed) {
   const SupervisorLimits l = limits();
   Supervisor s(l);
+  const double disconnect = s.thresholds().disconnectSpeedRpm;
+  EXPECT_BITS(disconnect, l.disconnectSpeedFraction * l.minimumRotorSpeedRpm);
+  const Commands law{6.0, 0.9 * l.torqueCeilingNm};
+  s.supervise(at_speed(5.0), law);
+  s.supervise(at_speed(-0.1), law);
+  ASSERT_EQ(s.trip(), Trip::ReverseRotation);
+  EXPECT_BITS(s.demands().torqueNm, 0.0);
+  EXPECT_BITS(s.demands().pitchDeg, 6.0 + l.pitchRateDegPerStep);
+  s.supervise(at_speed(5.0), law);
+  EXPECT_BITS(s.demands().torqueNm, 0.0);
+
+  Supervisor ramping(l);
+  ramping.supervise(at_speed(5.0), law);
+  ramping.supervise(at_speed(above(ramping.thresholds().instantOverspeedRpm)), law);
+  ramping.supervise(at_speed(disconnect), law);  // at the disconnect speed: still the ramp
+  EXPECT_BITS(ramping.demands().torqueNm, (law.torqueNm - l.torqueRateNmPerStep) - l.torqueRateNmPerStep);
+  ramping.supervise(at_speed(below(disconnect)), law);
+  EXPECT_BITS(ramping.demands().torqueNm, 0.0);
+}
+
+TEST(Shutdown, ATripOnTheFirstStepStartsFromTheLawsCommands) {
+  SupervisorLimits l = limits();
+  l.armOverspeedOnceBelowLimit = false;
+  Supervisor s(l);
   const Commands law{4.0, 1.0e6};
-  const Commands d = s.supervise(at_speed(-2.0), law);
+  const Commands d = s.supervise(at_speed(above(s.thresholds().instantOverspeedRpm)), law);
+  ASSERT_EQ(s.trip(), Trip::Overspeed);
   EXPECT_BITS(d.pitchDeg, 4.0 + l.pitchRateDegPerStep);
   EXPECT_BITS(d.torqueNm, 1.0e6 - l.torqueRateNmPerStep);
 }

@@ -76,10 +76,14 @@ struct SupervisorLimits {
   double pitchMarginDeg = 5.0;
   double pitchStuckTimeS = 3.0;
 
-  // The shutdown.
+  // The shutdown: pitch towards feather at the pitch rate, torque to zero at
+  // the torque rate; below disconnectSpeedFraction x the minimum speed the
+  // generator disconnects (torque 0 at once, and from then on), so that it
+  // never holds a stopping rotor back into reverse rotation or motors it.
   double featherPitchDeg = 90.0;
   double pitchRateDegPerStep;  // the set's MaxPitchIncrement
   double torqueRateNmPerStep;  // the set's MaxTorqueRate
+  double disconnectSpeedFraction = 0.5;
 };
 
 // The defaults for a parameter set: period = Period, rated speed = the
@@ -119,6 +123,7 @@ struct SupervisorThresholds {
   double instantOverspeedRpm;
   double stallSpeedRpm;
   double stallTorqueNm;
+  double disconnectSpeedRpm;
   uint32_t overspeedSteps;
   uint32_t stallSteps;
   uint32_t nonFiniteSteps;
@@ -160,7 +165,7 @@ class Supervisor {
 
  private:
   Trip check(const SupervisorMeasurements &m, const Commands &law) noexcept;
-  Commands shutdown_step() const noexcept;
+  Commands shutdown_step(double rotorSpeedRpm) const noexcept;
 
   SupervisorLimits limits_;
   SupervisorThresholds thresholds_;

@@ -48,6 +48,7 @@ SupervisorThresholds thresholds_of(const SupervisorLimits &l) {
   t.instantOverspeedRpm = l.instantOverspeedFactor * l.ratedRotorSpeedRpm;
   t.stallSpeedRpm = l.stallSpeedFraction * l.minimumRotorSpeedRpm;
   t.stallTorqueNm = l.stallTorqueFraction * l.torqueCeilingNm;
+  t.disconnectSpeedRpm = l.disconnectSpeedFraction * l.minimumRotorSpeedRpm;
   t.overspeedSteps = steps_for(l.overspeedTimeS, l.period);
   t.stallSteps = steps_for(l.stallTimeS, l.period);
   t.nonFiniteSteps = steps_for(l.nonFiniteTimeS, l.period);
@@ -114,7 +115,7 @@ Commands Supervisor::supervise(const SupervisorMeasurements &m, const Commands &
   if (std::isfinite(m.windSpeedMps)) {
     state_.lastFiniteWindSpeedMps = m.windSpeedMps;
   }
-  const Commands demands = state_.trip == 0U ? law : shutdown_step();
+  const Commands demands = state_.trip == 0U ? law : shutdown_step(m.rotorSpeedRpm);
   begin_at(demands);
   return demands;
 }
@@ -155,9 +156,12 @@ Trip Supervisor::check(const SupervisorMeasurements &m, const Commands &law) noe
   return Trip::None;
 }
 
-Commands Supervisor::shutdown_step() const noexcept {
-  return {towards(state_.pitchDemandDeg, limits_.featherPitchDeg, limits_.pitchRateDegPerStep),
-          towards(state_.torqueDemandNm, 0.0, limits_.torqueRateNmPerStep)};
+Commands Supervisor::shutdown_step(double rotorSpeedRpm) const noexcept {
+  const double pitch = towards(state_.pitchDemandDeg, limits_.featherPitchDeg, limits_.pitchRateDegPerStep);
+  if (rotorSpeedRpm < thresholds_.disconnectSpeedRpm) {
+    return {pitch, 0.0};
+  }
+  return {pitch, towards(state_.torqueDemandNm, 0.0, limits_.torqueRateNmPerStep)};
 }
 
 SupervisorLimits default_supervisor_limits(const ParameterSet &set) noexcept {

@@ -1,7 +1,7 @@
 // The supervisor in the adapter (Supervisor on, the default): each trip one
 // step before and at its limit through the host's records, a warning on the
 // call that trips and quiet after, the shutdown's demands at exactly the rate
-// limits, a tripped checkpoint that restores tripped, an older checkpoint
+// limits (torque 0 at once below the disconnect speed), a tripped checkpoint that restores tripped, an older checkpoint
 // that restores running, and Supervisor off as the bare law bit for bit.
 #include <gtest/gtest.h>
 
@@ -159,7 +159,8 @@ TEST_P(DisconSupervisorTrip, TripsAtItsLimitWithOneWarningThenShutsDownAtTheRate
       ASSERT_EQ(r.fail, 0) << "quiet after the trip, step " << k << ": " << r.message;
     }
     pitch = std::fmin(pitch + l.pitchRateDegPerStep, l.featherPitchDeg);
-    torque = std::fmax(torque - l.torqueRateNmPerStep, 0.0);
+    const double rpm = static_cast<double>(c.condition(k).rotorSpeed) * kRpmPerRadPerS;
+    torque = rpm < defaults().thresholds().disconnectSpeedRpm ? 0.0 : std::fmax(torque - l.torqueRateNmPerStep, 0.0);
     discon_test::expect_outputs(r, {static_cast<float>(pitch * kRadPerDegree), static_cast<float>(torque)},
                                 "shutdown step " + std::to_string(k));
     if (HasFailure()) {
