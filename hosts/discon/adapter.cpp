@@ -204,6 +204,16 @@ std::string timing_error(CallTiming timing, float lastStepTime, float time) {
   }
 }
 
+// Only built on the call that trips.
+std::string trip_message(const ostrel::Supervisor &s, const Measurements &m, double measuredPitchDeg) {
+  const ostrel::SupervisorLimits &l = s.limits();
+  return std::string("the supervisor tripped on ") + ostrel::trip_name(s.trip()) + " at time " + float_text(m.time) +
+         " s (rotor speed " + double_text(m.rotorSpeedRpm) + " rpm, measured pitch " + double_text(measuredPitchDeg) +
+         " deg): shutting down for the rest of the run, pitch towards " + double_text(l.featherPitchDeg) + " deg at " +
+         double_text(l.pitchRateDegPerStep) + " deg and torque to 0 at " + double_text(l.torqueRateNmPerStep) +
+         " N m per 0.01 s step (at once below " + double_text(s.thresholds().disconnectSpeedRpm) + " rpm)";
+}
+
 }  // namespace
 
 Outcome Adapter::call(float *swap, const char *inFile) {
@@ -281,6 +291,7 @@ Outcome Adapter::start(float *swap, const std::string &parameterFile) {
   // A fresh controller: load-time records, then initialization.
   controller_.reset();
   controller_.initialize();
+  supervisor_.reset();
   state_.settings = settings;
   parameterFile_ = parameterFile;
   running_ = true;
@@ -349,6 +360,7 @@ Outcome Adapter::save(const std::string &checkpointFile) {
   if (!error.empty()) {
     return fatal(error);
   }
+  state_.supervisor = supervisor_.state();
   const std::vector<NamedFile> ownFiles = {{parameterFile_, "parameter file"}, {log_.path(), "debug file"}};
   error = write_checkpoint(checkpointFile, state_, controller_, ownFiles);
   if (!error.empty()) {
@@ -363,7 +375,7 @@ Outcome Adapter::restore(float *swap, const std::string &checkpointFile) {
     return fatal("a restart (status -9) without a file name in the input file name argument");
   }
   Checkpoint checkpoint;
-  std::string error = read_checkpoint(checkpointFile, checkpoint);
+  std::string error = read_checkpoint(checkpointFile, controller_.parameters(), checkpoint);
   if (!error.empty()) {
     return fatal(error);
   }
@@ -385,6 +397,7 @@ Outcome Adapter::restore(float *swap, const std::string &checkpointFile) {
   log_.swap(log);
   controller_.restore(checkpoint.controller);
   state_ = checkpoint.adapter;
+  supervisor_.restore(state_.supervisor);
   parameterFile_.clear();
   running_ = true;
   finished_ = false;
@@ -408,6 +421,7 @@ Outcome Adapter::start_at_host_operating_point(float *swap, const Measurements &
   const ostrel::OperatingPoint point{m.rotorSpeedRpm, m.windSpeed,
                                      clamped(measuredPitch, limits.lowestMinimumPitchDeg, limits.maxPitchDeg), torque};
   const ostrel::OperatingPointStart start = controller_.start_at(point);
+  supervisor_.begin_at({controller_.outputs().PitchCmd, controller_.outputs().TorqueCmd});
   state_.lastStepTime = m.time;
   write_outputs(swap);
   Outcome outcome = log_call(swap, m, start.signals);
@@ -422,8 +436,26 @@ Outcome Adapter::start_at_host_operating_point(float *swap, const Measurements &
 Outcome Adapter::step_and_write(float *swap, const Measurements &m) {
   const ostrel::StepResult result = controller_.step(m.rotorSpeedRpm, m.windSpeed);
   state_.lastStepTime = m.time;
+  const Outcome supervised = supervise(swap, m);
   write_outputs(swap);
-  return log_call(swap, m, result.signals);
+  const Outcome logged = log_call(swap, m, result.signals);
+  return supervised.fail != 0 ? supervised : logged;
+}
+
+// After the law's step: the supervisor's check of it, a warning on the call
+// that trips.
+Outcome Adapter::supervise(const float *swap, const Measurements &m) {
+  if (!state_.settings.supervisor) {
+    return success();
+  }
+  const bool wasTripped = supervisor_.tripped();
+  const double pitchDeg = measured_pitch_deg(swap);
+  supervisor_.supervise({m.rotorSpeedRpm, m.windSpeed, pitchDeg, true},
+                        {controller_.outputs().PitchCmd, controller_.outputs().TorqueCmd});
+  if (wasTripped || !supervisor_.tripped()) {
+    return success();
+  }
+  return warning(trip_message(supervisor_, m, pitchDeg));
 }
 
 Outcome Adapter::log_call(const float *swap, const Measurements &m, const ostrel::StepSignals &signals) {
@@ -440,13 +472,17 @@ Outcome Adapter::log_call(const float *swap, const Measurements &m, const ostrel
                      controller_.outputs().TorqueCmd,
                      read_record(swap, record::CollectivePitchDemand),
                      read_record(swap, record::GeneratorTorqueDemand),
-                     signals};
+                     signals,
+                     static_cast<uint32_t>(supervisor_.trip())};
   const std::string error = log_.write(row);
   return error.empty() ? success() : warning(error);
 }
 
 void Adapter::write_outputs(float *swap) const {
-  const float pitch = pitch_demand_rad(controller_.outputs().PitchCmd);
+  const ostrel::Commands demands = state_.settings.supervisor
+                                       ? supervisor_.demands()
+                                       : ostrel::Commands{controller_.outputs().PitchCmd, controller_.outputs().TorqueCmd};
+  const float pitch = pitch_demand_rad(demands.pitchDeg);
   write_record(swap, record::GeneratorContactor, 1.0f);
   write_record(swap, record::ShaftBrake, 0.0f);
   write_record(swap, record::PitchDemandBlade1, pitch);
@@ -454,7 +490,7 @@ void Adapter::write_outputs(float *swap) const {
   write_record(swap, record::PitchDemandBlade3, pitch);
   write_record(swap, record::CollectivePitchDemand, pitch);
   write_record(swap, record::GeneratorTorqueDemand,
-               generator_torque_demand(controller_.outputs().TorqueCmd, state_.settings.gearboxRatio));
+               generator_torque_demand(demands.torqueNm, state_.settings.gearboxRatio));
   write_record(swap, record::YawRateDemand, 0.0f);
   write_record(swap, record::PitchOverride, 0.0f);
   write_record(swap, record::TorqueOverride, 0.0f);

@@ -10,6 +10,8 @@
 #include "checkpoint.hpp"
 #include "debug_log.hpp"
 #include "ostrel/controller.hpp"
+#include "ostrel/parameter_set.hpp"
+#include "ostrel/supervisor.hpp"
 
 namespace ostrel_discon {
 
@@ -45,9 +47,12 @@ class Adapter {
   Outcome start_at_host_operating_point(float *swap, const Measurements &m);
   Outcome step_and_write(float *swap, const Measurements &m);
   Outcome log_call(const float *swap, const Measurements &m, const ostrel::StepSignals &signals);
+  Outcome supervise(const float *swap, const Measurements &m);
   void write_outputs(float *swap) const;
 
   ostrel::Controller controller_;
+  // Beside the law with Supervisor on: its demands are the ones written.
+  ostrel::Supervisor supervisor_{ostrel::default_supervisor_limits(controller_.parameters())};
   AdapterState state_;
   std::string parameterFile_;  // of the first call; empty after a restore
   DebugLog log_;

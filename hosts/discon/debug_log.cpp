@@ -33,12 +33,12 @@ namespace ostrel_discon {
 
 namespace {
 
-// The file's own columns, then the step's other signals.
+// The file's own columns, the supervisor's trip, then the step's other signals.
 #define OSTREL_DEBUG_OWN_COLUMNS                                                                        \
   "time_s,generator_speed_radps,rotor_speed_radps,hub_wind_speed_mps,rotor_speed_rpm,wind_speed_mps," \
   "filtered_rotor_speed_rpm,filtered_wind_speed_mps,pitch_cmd_deg,torque_cmd_Nm,pitch_demand_rad,"     \
   "generator_torque_demand_Nm"
-const char kHeader[] = OSTREL_DEBUG_OWN_COLUMNS OSTREL_DEBUG_SIGNAL_COLUMNS "\n";
+const char kHeader[] = OSTREL_DEBUG_OWN_COLUMNS ",supervisor_trip" OSTREL_DEBUG_SIGNAL_COLUMNS "\n";
 constexpr std::size_t kHeaderBytes = sizeof kHeader - 1;
 // What every Ostrel debug file starts with, this one and one with the own
 // columns only: either is recognised as a debug file (and may be rewritten).
@@ -302,6 +302,7 @@ std::string DebugLog::write(const DebugRow &r) {
   at = put_number(at, end, r.torqueCmd, ',');
   at = put_number(at, end, r.pitchDemand, ',');
   at = put_number(at, end, r.generatorTorqueDemand, ',');
+  at = put_number(at, end, r.supervisorTrip, ',');
   at = put_signal_columns(at, r.signals,
                           [end](char *from, auto value, char after) { return put_number(from, end, value, after); });
   waiting_ += static_cast<std::size_t>(at - line);

@@ -35,6 +35,7 @@ struct DebugRow {
   float pitchDemand;            // rad, records 42-45
   float generatorTorqueDemand;  // N m, record 47
   ostrel::StepSignals signals;  // of the step that gave the commands
+  uint32_t supervisorTrip;      // 0 none, else the ostrel::Trip that tripped
 };
 
 // Where an opened debug file starts.
@@ -92,7 +93,7 @@ class DebugLog {
 
  private:
   // a shortest float takes at most 15 characters, a binary64 24, an int32 11
-  static constexpr std::size_t kLongestLine = (12 + kDebugSignalColumns) * 32;
+  static constexpr std::size_t kLongestLine = (13 + kDebugSignalColumns) * 32;
   static constexpr std::size_t kBufferBytes = 64 * kLongestLine;  // a full buffer is written early
 
   std::string start_file(DebugStart start, uint64_t existing);

@@ -25,6 +25,7 @@ struct Settings {
   RotorSpeedSource rotorSpeedSource = RotorSpeedSource::Rotor;
   StartMode startMode = StartMode::Host;
   std::string debugFile;  // empty: no debug file
+  bool supervisor = true;  // the supervisor's trips and shutdown (ostrel/supervisor.hpp) beside the law
 };
 
 // The ratio divides the torque demand and the generator speed and multiplies

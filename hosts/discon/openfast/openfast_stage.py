@@ -203,7 +203,7 @@ def main():
     checks = Checks()
 
     typo = PARAMETERS + "rotor  RotorSpeedSorce\n"
-    with concurrent.futures.ThreadPoolExecutor(max_workers=5) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
         run = pool.submit(case_run, args)
         host_start = pool.submit(case_host_start, args)
         dll_dt = pool.submit(failing_case, args, "dll_dt", lambda c: c.set_value("_ServoDyn.dat", "DLL_DT", 0.02))

@@ -121,6 +121,7 @@ const ParameterCase kParameterCases[] = {
     {"name_missing", "97.0\n", {"line 1", "found only '97.0'"}},
     {"quote_open", "\"debug.csv DebugFile\n", {"line 1", "quote"}},
     {"start_mode_unknown", "resting StartMode\n", {"line 1", "StartMode is 'resting'", "host", "rest"}},
+    {"supervisor_unknown", "! settings\nyes Supervisor\n", {"line 2", "Supervisor is 'yes'", "on", "off"}},
     {"typo_in_a_setting", "1.0 GearboxRatio\ngenerator RotorSpeedSorce\n",
      {"line 2", "unknown setting 'RotorSpeedSorce'", "StartMode"}},
     {"another_controllers_file",

@@ -247,12 +247,13 @@ const std::pair<const char *, SignalCheck> kAppendedSignals[] = {
     {"torque_setpoint_nm", [](const std::string &f, const ostrel::StepSignals &s) { return reads_back(f, s.torqueSetpointNm); }},
 };
 
-// The file's own columns, whose names and order stay, then the appended signals.
+// The file's own columns, whose names and order stay, the supervisor's trip,
+// then the appended signals.
 std::string expected_header() {
   std::string header =
       "time_s,generator_speed_radps,rotor_speed_radps,hub_wind_speed_mps,rotor_speed_rpm,wind_speed_mps,"
       "filtered_rotor_speed_rpm,filtered_wind_speed_mps,pitch_cmd_deg,torque_cmd_Nm,pitch_demand_rad,"
-      "generator_torque_demand_Nm";
+      "generator_torque_demand_Nm,supervisor_trip";
   for (const auto &column : kAppendedSignals) {
     header += std::string(",") + column.first;
   }
@@ -312,7 +313,7 @@ TEST_P(DisconRunDebugFile, LogsEveryStepExactly) {
   ASSERT_TRUE(std::getline(log, line));
   ASSERT_EQ(line, expected_header());
   const std::size_t columns = csv_fields(line).size();
-  ASSERT_EQ(columns, 12U + std::size(kAppendedSignals));
+  ASSERT_EQ(columns, 13U + std::size(kAppendedSignals));
   for (const Expected &e : expected) {
     ASSERT_TRUE(std::getline(log, line)) << "line missing at time " << e.m.time;
     const std::vector<std::string> f = csv_fields(line);
@@ -329,8 +330,9 @@ TEST_P(DisconRunDebugFile, LogsEveryStepExactly) {
     EXPECT_TRUE(reads_back(f[9], e.torque)) << line;
     EXPECT_TRUE(reads_back(f[10], e.demands.pitch)) << line;
     EXPECT_TRUE(reads_back(f[11], e.demands.torque)) << line;
+    EXPECT_EQ(f[12], "0") << line;  // nothing tripped
     for (std::size_t i = 0; i < std::size(kAppendedSignals); ++i) {
-      EXPECT_TRUE(kAppendedSignals[i].second(f[12 + i], e.signals)) << kAppendedSignals[i].first << " in " << line;
+      EXPECT_TRUE(kAppendedSignals[i].second(f[13 + i], e.signals)) << kAppendedSignals[i].first << " in " << line;
     }
   }
   EXPECT_FALSE(std::getline(log, line)) << "extra line " << line;
