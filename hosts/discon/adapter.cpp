@@ -7,6 +7,7 @@
 #include "call_timing.hpp"
 #include "conversions.hpp"
 #include "law_limits.hpp"
+#include "ostrel/parameter_file.hpp"
 #include "support/number_text.hpp"
 #include "parameter_file.hpp"
 #include "swap_records.hpp"
@@ -214,6 +215,23 @@ std::string trip_message(const ostrel::Supervisor &s, const Measurements &m, dou
          " N m per 0.01 s step (at once below " + double_text(s.thresholds().disconnectSpeedRpm) + " rpm)";
 }
 
+// A fresh controller on the set the file at `setFile` holds, or on the
+// built-in set when it is empty. Empty string on success, else the reader's
+// message (file, line, key).
+std::string controller_on(const std::string &setFile, std::unique_ptr<ostrel::Controller> &controller) {
+  if (setFile.empty()) {
+    controller = std::make_unique<ostrel::Controller>();
+    return "";
+  }
+  ostrel::ParameterSet set;
+  std::string error;
+  if (!ostrel::read_parameter_set(setFile, set, error)) {
+    return error;
+  }
+  controller = std::make_unique<ostrel::Controller>(set);
+  return "";
+}
+
 }  // namespace
 
 Outcome Adapter::call(float *swap, const char *inFile) {
@@ -273,6 +291,11 @@ Outcome Adapter::start(float *swap, const std::string &parameterFile) {
       return fatal(error);
     }
   }
+  std::unique_ptr<ostrel::Controller> controller;
+  error = controller_on(settings.parameterSet, controller);
+  if (!error.empty()) {
+    return fatal(error + " (ParameterSet of " + parameterFile + ")");
+  }
   const Measurements m = read_measurements(swap, settings);
   error = measurement_error(m, settings);
   if (error.empty() && settings.startMode == StartMode::Host) {
@@ -282,16 +305,16 @@ Outcome Adapter::start(float *swap, const std::string &parameterFile) {
     return fatal(error);
   }
   if (!settings.debugFile.empty()) {
-    error = log_.open(settings.debugFile, parameterFile, DebugStart{});
+    error = log_.open(settings.debugFile, parameterFile, DebugStart{}, controller->fingerprint());
     if (!error.empty()) {
       return fatal(error + " (DebugFile of " + parameterFile + ")");
     }
   }
 
-  // A fresh controller: load-time records, then initialization.
-  controller_.reset();
-  controller_.initialize();
-  supervisor_.reset();
+  // A fresh controller on its set: load-time records, then initialization.
+  controller_ = std::move(controller);
+  controller_->initialize();
+  supervisor_ = ostrel::Supervisor(ostrel::default_supervisor_limits(controller_->parameters()));
   state_.settings = settings;
   parameterFile_ = parameterFile;
   running_ = true;
@@ -361,8 +384,10 @@ Outcome Adapter::save(const std::string &checkpointFile) {
     return fatal(error);
   }
   state_.supervisor = supervisor_.state();
-  const std::vector<NamedFile> ownFiles = {{parameterFile_, "parameter file"}, {log_.path(), "debug file"}};
-  error = write_checkpoint(checkpointFile, state_, controller_, ownFiles);
+  const std::vector<NamedFile> ownFiles = {{parameterFile_, "parameter file"},
+                                           {log_.path(), "debug file"},
+                                           {state_.settings.parameterSet, "parameter set file"}};
+  error = write_checkpoint(checkpointFile, state_, *controller_, ownFiles);
   if (!error.empty()) {
     return fatal(error);
   }
@@ -375,7 +400,17 @@ Outcome Adapter::restore(float *swap, const std::string &checkpointFile) {
     return fatal("a restart (status -9) without a file name in the input file name argument");
   }
   Checkpoint checkpoint;
-  std::string error = read_checkpoint(checkpointFile, controller_.parameters(), checkpoint);
+  std::string error = read_checkpoint(checkpointFile, checkpoint);
+  if (!error.empty()) {
+    return fatal(error);
+  }
+  // the set read again: a restart runs on the one the checkpoint was taken on
+  std::unique_ptr<ostrel::Controller> controller;
+  error = controller_on(checkpoint.adapter.settings.parameterSet, controller);
+  if (!error.empty()) {
+    return fatal(error + " (ParameterSet of the checkpoint " + checkpointFile + ")");
+  }
+  error = restore_controller(checkpointFile, checkpoint, *controller);
   if (!error.empty()) {
     return fatal(error);
   }
@@ -387,7 +422,7 @@ Outcome Adapter::restore(float *swap, const std::string &checkpointFile) {
   if (!debugFile.empty()) {
     const DebugStart start{true, checkpoint.adapter.debugFileLength, checkpoint.debugFileContentsKnown,
                            checkpoint.adapter.debugFileContents};
-    error = log.open(debugFile, "", start);
+    error = log.open(debugFile, "", start, controller->fingerprint());
     if (!error.empty()) {
       return fatal(error + " (restart from " + checkpointFile + ")");
     }
@@ -395,8 +430,9 @@ Outcome Adapter::restore(float *swap, const std::string &checkpointFile) {
 
   log_.close();
   log_.swap(log);
-  controller_.restore(checkpoint.controller);
+  controller_ = std::move(controller);
   state_ = checkpoint.adapter;
+  supervisor_ = ostrel::Supervisor(ostrel::default_supervisor_limits(controller_->parameters()));
   supervisor_.restore(state_.supervisor);
   parameterFile_.clear();
   running_ = true;
@@ -410,7 +446,7 @@ Outcome Adapter::restore(float *swap, const std::string &checkpointFile) {
 // law's range (degrees passed as radians, a torque in other units) starts
 // from the nearest the law can hold, with a warning, never from beyond.
 Outcome Adapter::start_at_host_operating_point(float *swap, const Measurements &m) {
-  const LawLimits limits = law_limits(controller_.parameters());
+  const LawLimits limits = law_limits(controller_->parameters());
   const double measuredPitch = measured_pitch_deg(swap);
   const float torqueRecord = read_record(swap, record::MeasuredGeneratorTorque);
   const double measuredTorque = rotor_torque(torqueRecord, state_.settings.gearboxRatio);
@@ -420,8 +456,8 @@ Outcome Adapter::start_at_host_operating_point(float *swap, const Measurements &
                             : clamped(measuredTorque, limits.torqueMinNm, limits.torqueMaxNm);
   const ostrel::OperatingPoint point{m.rotorSpeedRpm, m.windSpeed,
                                      clamped(measuredPitch, limits.lowestMinimumPitchDeg, limits.maxPitchDeg), torque};
-  const ostrel::OperatingPointStart start = controller_.start_at(point);
-  supervisor_.begin_at({controller_.outputs().PitchCmd, controller_.outputs().TorqueCmd});
+  const ostrel::OperatingPointStart start = controller_->start_at(point);
+  supervisor_.begin_at({controller_->outputs().PitchCmd, controller_->outputs().TorqueCmd});
   state_.lastStepTime = m.time;
   write_outputs(swap);
   Outcome outcome = log_call(swap, m, start.signals);
@@ -434,7 +470,7 @@ Outcome Adapter::start_at_host_operating_point(float *swap, const Measurements &
 }
 
 Outcome Adapter::step_and_write(float *swap, const Measurements &m) {
-  const ostrel::StepResult result = controller_.step(m.rotorSpeedRpm, m.windSpeed);
+  const ostrel::StepResult result = controller_->step(m.rotorSpeedRpm, m.windSpeed);
   state_.lastStepTime = m.time;
   const Outcome supervised = supervise(swap, m);
   write_outputs(swap);
@@ -451,7 +487,7 @@ Outcome Adapter::supervise(const float *swap, const Measurements &m) {
   const bool wasTripped = supervisor_.tripped();
   const double pitchDeg = measured_pitch_deg(swap);
   supervisor_.supervise({m.rotorSpeedRpm, m.windSpeed, pitchDeg, true},
-                        {controller_.outputs().PitchCmd, controller_.outputs().TorqueCmd});
+                        {controller_->outputs().PitchCmd, controller_->outputs().TorqueCmd});
   if (wasTripped || !supervisor_.tripped()) {
     return success();
   }
@@ -468,8 +504,8 @@ Outcome Adapter::log_call(const float *swap, const Measurements &m, const ostrel
                      m.hubWindSpeed,
                      m.rotorSpeedRpm,
                      m.windSpeed,
-                     controller_.outputs().PitchCmd,
-                     controller_.outputs().TorqueCmd,
+                     controller_->outputs().PitchCmd,
+                     controller_->outputs().TorqueCmd,
                      read_record(swap, record::CollectivePitchDemand),
                      read_record(swap, record::GeneratorTorqueDemand),
                      signals,
@@ -481,7 +517,7 @@ Outcome Adapter::log_call(const float *swap, const Measurements &m, const ostrel
 void Adapter::write_outputs(float *swap) const {
   const ostrel::Commands demands = state_.settings.supervisor
                                        ? supervisor_.demands()
-                                       : ostrel::Commands{controller_.outputs().PitchCmd, controller_.outputs().TorqueCmd};
+                                       : ostrel::Commands{controller_->outputs().PitchCmd, controller_->outputs().TorqueCmd};
   const float pitch = pitch_demand_rad(demands.pitchDeg);
   write_record(swap, record::GeneratorContactor, 1.0f);
   write_record(swap, record::ShaftBrake, 0.0f);

@@ -5,6 +5,7 @@
 // step and the debug file stay as they were, and no record is written.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "checkpoint.hpp"
@@ -50,9 +51,11 @@ class Adapter {
   Outcome supervise(const float *swap, const Measurements &m);
   void write_outputs(float *swap) const;
 
-  ostrel::Controller controller_;
-  // Beside the law with Supervisor on: its demands are the ones written.
-  ostrel::Supervisor supervisor_{ostrel::default_supervisor_limits(controller_.parameters())};
+  // On the set of the parameter file's ParameterSet (the built-in set without one).
+  std::unique_ptr<ostrel::Controller> controller_ = std::make_unique<ostrel::Controller>();
+  // Beside the law with Supervisor on: its demands are the ones written. Its
+  // limits are those of the controller's set.
+  ostrel::Supervisor supervisor_{ostrel::default_supervisor_limits(controller_->parameters())};
   AdapterState state_;
   std::string parameterFile_;  // of the first call; empty after a restore
   DebugLog log_;

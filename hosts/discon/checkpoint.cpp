@@ -56,7 +56,7 @@ std::size_t fixed_state_bytes(uint32_t version) {
   if (version == kLastVersionOfTheBuiltinSet) {
     return 8 + 4 + 4 + 4 + 8 + 8 + saved_state_bytes(SplineData::Left) + 4;
   }
-  return 8 + 4 + 4 + 4 + 4 + 8 + 8 + kSupervisorStateBytes + 4 + 4 + ostrel::state_size();
+  return 8 + 4 + 4 + 4 + 4 + 8 + 8 + kSupervisorStateBytes + 4 + 4 + 4 + ostrel::state_size();
 }
 
 bool known_version(uint32_t version) { return version >= kFirstVersion && version <= kFormatVersion; }
@@ -74,6 +74,7 @@ std::vector<unsigned char> encode_state(const AdapterState &adapter, const ostre
   w.u64(adapter.debugFileContents);
   visit_supervisor_fields(adapter.supervisor, [&w](const auto &field) { w.field(field); });
   w.text(adapter.settings.debugFile);
+  w.text(adapter.settings.parameterSet);
   std::string controller(ostrel::state_size(), '\0');
   ostrel::save_state(c, reinterpret_cast<unsigned char *>(&controller[0]));
   w.text(controller);
@@ -97,8 +98,9 @@ struct Header {
   uint64_t checksum = 0;
 };
 
-// The longest DebugFile path a state may hold, bytes: far beyond any file
-// system's, so that the state's size is bounded before it is read.
+// The longest DebugFile or ParameterSet path a state may hold, bytes: far
+// beyond any file system's, so that the state's size is bounded before it is
+// read.
 constexpr uint64_t kLongestPath = 65536;
 
 // Reads and checks the header against the file's size: nothing more is read
@@ -134,7 +136,7 @@ std::string read_header(const std::string &path, ReadOnlyFile &file, Header &h) 
     return "checkpoint " + path + " holds " + std::to_string(held) + " bytes of state where its header announces " +
            std::to_string(h.stateBytes);
   }
-  const uint64_t largest = fixed_state_bytes(h.version) + kLongestPath;
+  const uint64_t largest = fixed_state_bytes(h.version) + 2 * kLongestPath;
   if (h.stateBytes > largest) {
     return "checkpoint " + path + " holds " + std::to_string(held) + " bytes of state, more than a version " +
            std::to_string(h.version) + " state takes (at most " + std::to_string(largest) + ")";
@@ -250,10 +252,8 @@ std::string decode_builtin_state(uint32_t version, const std::vector<unsigned ch
   return restored_state_error(s, splineData, fresh.parameters());
 }
 
-// Version 4: the adapter's fields around the state codec's bytes, restored
-// into a controller on `set`.
-std::string decode_codec_state(const std::string &path, const std::vector<unsigned char> &state,
-                               const ostrel::ParameterSet &set, Checkpoint &c) {
+// Version 4: the adapter's fields around the state codec's bytes.
+std::string decode_codec_state(const std::vector<unsigned char> &state, Checkpoint &c) {
   ByteReader r(state.data(), state.size());
   SavedSettings saved;
   c.adapter.settings.gearboxRatio = r.f64();
@@ -266,7 +266,8 @@ std::string decode_codec_state(const std::string &path, const std::vector<unsign
   c.debugFileContentsKnown = true;
   visit_supervisor_fields(c.adapter.supervisor, [&r](auto &field) { r.field(field); });
   c.adapter.settings.debugFile = r.text();
-  const std::string controller = r.text();
+  c.adapter.settings.parameterSet = r.text();
+  c.controllerState = r.text();
   if (!r.ok() || r.left() != 0) {
     return size_error(kFormatVersion, state.size());
   }
@@ -274,41 +275,27 @@ std::string decode_codec_state(const std::string &path, const std::vector<unsign
   if (!error.empty()) {
     return error;
   }
-  ostrel::Controller restored(set);
-  const auto *bytes = reinterpret_cast<const unsigned char *>(controller.data());
-  const ostrel::StateStatus status = ostrel::restore_state(restored, bytes, controller.size());
-  if (status == ostrel::StateStatus::otherSet) {
-    uint64_t saved_fingerprint = 0;
-    ostrel::saved_fingerprint(bytes, controller.size(), saved_fingerprint);
-    return "a controller on the parameter set of fingerprint " + fingerprint_text(saved_fingerprint) +
-           ", and this controller runs on the set of fingerprint " + fingerprint_text(restored.fingerprint()) +
-           ": restart with the ParameterSet the checkpoint was taken with (" + path + ")";
-  }
+  const auto *bytes = reinterpret_cast<const unsigned char *>(c.controllerState.data());
+  const ostrel::StateStatus status = ostrel::saved_fingerprint(bytes, c.controllerState.size(), c.fingerprint);
   if (status != ostrel::StateStatus::ok) {
     return std::string("a controller state the state codec refuses: ") + ostrel::state_status_text(status);
   }
-  c.controller = restored.snapshot();
-  const std::string stateError = restored_state_error(c.controller, SplineData::Left, set);
-  return stateError.empty() ? restored_demands_error(c.adapter.supervisor, set) : stateError;
+  return "";
 }
 
-std::string decode_state(const std::string &path, uint32_t version, const std::vector<unsigned char> &state,
-                         const ostrel::ParameterSet &set, Checkpoint &c) {
-  const std::string bad = "checkpoint " + path + " holds ";
+std::string decode_state(uint32_t version, const std::vector<unsigned char> &state, Checkpoint &c) {
+  c.version = version;
   if (version <= kLastVersionOfTheBuiltinSet) {
-    const uint64_t builtin = ostrel::fingerprint(ostrel::builtin_parameters());
-    const uint64_t own = ostrel::fingerprint(set);
-    if (own != builtin) {
-      return "checkpoint " + path + " has format version " + std::to_string(version) +
-             ", written by controllers on the built-in parameter set (fingerprint " + fingerprint_text(builtin) +
-             ") only; this controller runs on the set of fingerprint " + fingerprint_text(own) +
-             ": restart without a ParameterSet";
-    }
-    const std::string error = decode_builtin_state(version, state, c);
-    return error.empty() ? "" : bad + error;
+    c.fingerprint = ostrel::fingerprint(ostrel::builtin_parameters());
+    return decode_builtin_state(version, state, c);
   }
-  const std::string error = decode_codec_state(path, state, set, c);
-  return error.empty() ? "" : bad + error;
+  return decode_codec_state(state, c);
+}
+
+// Where the checkpoint's set comes from, for a message.
+std::string set_source(const Settings &settings) {
+  return settings.parameterSet.empty() ? std::string("the built-in parameter set")
+                                       : "the ParameterSet file '" + settings.parameterSet + "'";
 }
 
 }  // namespace
@@ -322,7 +309,7 @@ std::string write_checkpoint(const std::string &path, const AdapterState &adapte
   return replace_whole_file(path, "checkpoint file", encode_file(encode_state(adapter, c)));
 }
 
-std::string read_checkpoint(const std::string &path, const ostrel::ParameterSet &set, Checkpoint &checkpoint) {
+std::string read_checkpoint(const std::string &path, Checkpoint &checkpoint) {
   ReadOnlyFile file;
   std::string error = file.open(path, "checkpoint file");
   if (!error.empty()) {
@@ -340,7 +327,34 @@ std::string read_checkpoint(const std::string &path, const ostrel::ParameterSet 
   if (fnv1a64(state.data(), state.size()) != header.checksum) {
     return "checkpoint " + path + " is corrupt: its checksum does not match its contents";
   }
-  return decode_state(path, header.version, state, set, checkpoint);
+  const std::string stateError = decode_state(header.version, state, checkpoint);
+  return stateError.empty() ? "" : "checkpoint " + path + " holds " + stateError;
+}
+
+std::string restore_controller(const std::string &path, const Checkpoint &checkpoint, ostrel::Controller &controller) {
+  if (checkpoint.fingerprint != controller.fingerprint()) {
+    const bool named = !checkpoint.adapter.settings.parameterSet.empty();
+    return "checkpoint " + path + " was taken by a controller on the parameter set of fingerprint " +
+           fingerprint_text(checkpoint.fingerprint) + ", and " + set_source(checkpoint.adapter.settings) +
+           " now gives a set of fingerprint " + fingerprint_text(controller.fingerprint()) +
+           (named ? " (the file changed since the checkpoint)" : "") +
+           ": refusing to restart on another set (put back the set the checkpoint was taken on)";
+  }
+  const std::string bad = "checkpoint " + path + " holds ";
+  if (checkpoint.version <= kLastVersionOfTheBuiltinSet) {
+    controller.restore(checkpoint.controller);  // checked when read, against the built-in set it was taken on
+    return "";
+  }
+  const auto *bytes = reinterpret_cast<const unsigned char *>(checkpoint.controllerState.data());
+  const ostrel::StateStatus status = ostrel::restore_state(controller, bytes, checkpoint.controllerState.size());
+  if (status != ostrel::StateStatus::ok) {
+    return bad + "a controller state the state codec refuses: " + ostrel::state_status_text(status);
+  }
+  std::string error = restored_state_error(controller.snapshot(), SplineData::Left, controller.parameters());
+  if (error.empty()) {
+    error = restored_demands_error(checkpoint.adapter.supervisor, controller.parameters());
+  }
+  return error.empty() ? "" : bad + error;
 }
 
 }  // namespace ostrel_discon

@@ -15,12 +15,14 @@
 //            ...      the supervisor's state (ostrel::SupervisorState), its
 //                     fields in order (u32 for counts and codes, f64 for reals)
 //            u32 + n  DebugFile path, n bytes
+//            u32 + n  ParameterSet path, n bytes (none: the built-in set)
 //            u32 + n  the controller's state as the core's state codec writes
 //                     it (ostrel/state_codec.hpp), n bytes: it names the
 //                     fingerprint of the controller's parameter set
 //
-// A checkpoint restores only into a controller on a set of the same
-// fingerprint. Versions 1 to 3, still read, hold no fingerprint: they were
+// A restart reads the ParameterSet file again and restores only into a
+// controller on a set of the same fingerprint: a file changed since the
+// checkpoint is refused. Versions 1 to 3, still read, hold no fingerprint: they were
 // written by controllers on the built-in set and restore into one, with the
 // supervisor on and running (the last demands the controller's commands).
 // Version 3 has, after the debug file's hash, the controller fields of
@@ -55,11 +57,16 @@ struct AdapterState {
   ostrel::SupervisorState supervisor{};  // as of the checkpoint
 };
 
-// A checkpoint's contents, checked and ready to restore: the controller's
-// snapshot holds a freshly prepared controller's spline records.
+// A checkpoint's contents, checked as far as they can be without the
+// controller they restore into.
 struct Checkpoint {
-  AdapterState adapter;
+  AdapterState adapter;  // settings.parameterSet names the set to restore into
+  uint32_t version = 0;
+  uint64_t fingerprint = 0;  // of the set the controller ran on (the built-in set's before version 4)
+  // Before version 4: the controller's state, checked, in the snapshot of a
+  // freshly prepared controller (its spline records as prepared).
   ostrel::Snapshot controller;
+  std::string controllerState;  // version 4: the state codec's bytes
   bool debugFileContentsKnown = false;  // false before version 3
 };
 
@@ -69,10 +76,16 @@ struct Checkpoint {
 std::string write_checkpoint(const std::string &path, const AdapterState &adapter, const ostrel::Controller &c,
                              const std::vector<NamedFile> &ownFiles);
 
-// Reads and checks everything (header, size, checksum, values) into
-// `checkpoint`, for a controller on `set`: one taken on a set of another
-// fingerprint is refused, naming both. Empty string on success, else the
-// error; `checkpoint` is then of no use.
-std::string read_checkpoint(const std::string &path, const ostrel::ParameterSet &set, Checkpoint &checkpoint);
+// Reads and checks the header, size, checksum and the adapter's values into
+// `checkpoint`. Empty string on success, else the error; `checkpoint` is
+// then of no use.
+std::string read_checkpoint(const std::string &path, Checkpoint &checkpoint);
+
+// Restores the checkpoint's controller into `controller`, a fresh one on the
+// set that the checkpoint's ParameterSet names: refused, naming both
+// fingerprints, when that set is not the one the checkpoint was taken on,
+// and when a state is one no running controller on it holds. Empty string
+// on success, else the error; `controller` is then of no use.
+std::string restore_controller(const std::string &path, const Checkpoint &checkpoint, ostrel::Controller &controller);
 
 }  // namespace ostrel_discon

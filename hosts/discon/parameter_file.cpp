@@ -14,13 +14,13 @@ namespace ostrel_discon {
 
 namespace {
 
-const char *const kKnownSettings = "GearboxRatio, RotorSpeedSource, StartMode, DebugFile, Supervisor";
-constexpr uint64_t kLargestParameterFile = 1048576;  // bytes; the five settings and comments take a few hundred
+const char *const kKnownSettings = "GearboxRatio, RotorSpeedSource, StartMode, DebugFile, Supervisor, ParameterSet";
+constexpr uint64_t kLargestParameterFile = 1048576;  // bytes; the six settings and comments take a few hundred
 const char *const kByteOrderMark = "\xEF\xBB\xBF";  // UTF-8, as Windows editors save it
 
 bool is_known_setting(const std::string &name) {
   return name == "GearboxRatio" || name == "RotorSpeedSource" || name == "StartMode" || name == "DebugFile" ||
-         name == "Supervisor";
+         name == "Supervisor" || name == "ParameterSet";
 }
 
 bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -53,7 +53,7 @@ bool next_token(const std::string &line, std::size_t &at, std::string &token) {
   return true;
 }
 
-// A DebugFile path relative to the parameter file's folder.
+// A DebugFile or ParameterSet path relative to the parameter file's folder.
 std::string beside(const std::string &parameterFile, const std::string &path) {
   const std::filesystem::path p(path);
   if (p.is_absolute()) {
@@ -141,6 +141,8 @@ class Reader {
       settings_.supervisor = value == "on";
     } else if (name == "DebugFile") {
       settings_.debugFile = value.empty() ? value : beside(path_, value);
+    } else if (name == "ParameterSet") {
+      settings_.parameterSet = value.empty() ? value : beside(path_, value);
     } else {
       return where(number) + ": unknown setting '" + name + "' (the settings are " + kKnownSettings + ")";
     }

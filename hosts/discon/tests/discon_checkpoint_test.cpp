@@ -130,7 +130,7 @@ TEST_P(DisconRestart, ContinuesBitForBitLikeTheUninterruptedRun) {
   if (c.parameters.find("DebugFile") != std::string::npos) {
     // the restart cut the interrupted run's log back to the checkpoint: the
     // same file as the uninterrupted run's, byte for byte
-    EXPECT_EQ(discon_test::line_count(folder.file("debug.csv")), 1U + (kLastStep + 1));
+    EXPECT_EQ(discon_test::line_count(folder.file("debug.csv")), kDebugHeaderLines + (kLastStep + 1));
     EXPECT_EQ(discon_test::read_file(folder.file("debug.csv")), discon_test::read_file(uninterruptedLog));
   }
 }
@@ -445,8 +445,11 @@ void logged_run(const ScratchFolder &folder, double t0, int steps, const std::st
   ASSERT_EQ(host.call(-1).fail, 0);
 }
 
-// The length of the debug file's header line in the folder, its LF included.
-std::size_t header_bytes(const ScratchFolder &f) { return discon_test::read_file(f.file("debug.csv")).find('\n') + 1; }
+// The length of the debug file's header in the folder (its two lines), the last LF included.
+std::size_t header_bytes(const ScratchFolder &f) {
+  const std::string text = discon_test::read_file(f.file("debug.csv"));
+  return text.find('\n', text.find('\n') + 1) + 1;
+}
 
 struct DebugAtRestartCase {
   const char *name;
@@ -517,7 +520,7 @@ void edit_byte(const std::string &debug, uint64_t at) {
 // numbers: at least as long, its lines end elsewhere.
 void shift_lines(const std::string &debug) {
   std::string text = discon_test::read_file(debug);
-  text.insert(text.find('\n') + 1, "0");
+  text.insert(text.find('\n', text.find('\n') + 1) + 1, "0");
   discon_test::write_binary(debug, text);
 }
 

@@ -262,7 +262,7 @@ TEST(DisconDebugFileShared, EarlierDebugFileIsReplaced) {
     t.continue_to(run == 0 ? 30 : 10);
     ASSERT_EQ(t.host.call(-1).fail, 0);
   }
-  EXPECT_EQ(discon_test::line_count(folder.file("debug.csv")), 1U + 11U);
+  EXPECT_EQ(discon_test::line_count(folder.file("debug.csv")), discon_test::kDebugHeaderLines + 11U);
 }
 
 // A debug file of the twelve own columns only, as an adapter that logged no
@@ -273,9 +273,11 @@ const char kOwnColumnsOnly[] =
     "filtered_rotor_speed_rpm,filtered_wind_speed_mps,pitch_cmd_deg,torque_cmd_Nm,pitch_demand_rad,"
     "generator_torque_demand_Nm\n0,0,0,0,0,0,0,0,0,0,0,0\n";
 
-std::string first_line(const std::string &path) {
+// The column names: the line after the fingerprint's.
+std::string column_line(const std::string &path) {
   const std::string text = discon_test::read_file(path);
-  return text.substr(0, text.find('\n'));
+  const std::size_t from = text.find('\n') + 1;
+  return text.substr(from, text.find('\n', from) - from);
 }
 
 TEST(DisconDebugFileOwnColumnsOnly, FirstCallReplacesIt) {
@@ -286,8 +288,8 @@ TEST(DisconDebugFileOwnColumnsOnly, FirstCallReplacesIt) {
   ASSERT_EQ(t.start(parameters).fail, 0);
   t.continue_to(10);
   ASSERT_EQ(t.host.call(-1).fail, 0);
-  EXPECT_EQ(discon_test::line_count(folder.file("debug.csv")), 1U + 11U);
-  const std::string header = first_line(folder.file("debug.csv"));
+  EXPECT_EQ(discon_test::line_count(folder.file("debug.csv")), discon_test::kDebugHeaderLines + 11U);
+  const std::string header = column_line(folder.file("debug.csv"));
   EXPECT_GT(header.size(), std::strlen(kOwnColumnsOnly)) << header;
   EXPECT_EQ(header.rfind("time_s,generator_speed_radps,", 0), 0U) << header;
 }

@@ -14,6 +14,7 @@
 
 #include "discon_library.hpp"
 #include "host_emulator.hpp"
+#include "ostrel/parameter_set.hpp"
 #include "reference_turbine.hpp"
 #include "scratch_folder.hpp"
 
@@ -311,6 +312,9 @@ TEST_P(DisconRunDebugFile, LogsEveryStepExactly) {
   std::istringstream log(discon_test::read_file(folder.file("debug log.csv")));
   std::string line;
   ASSERT_TRUE(std::getline(log, line));
+  EXPECT_EQ(line, std::string("# ostrel parameter set ") +
+                      ostrel::fingerprint_text(ostrel::fingerprint(ostrel::builtin_parameters())).digits);
+  ASSERT_TRUE(std::getline(log, line));
   ASSERT_EQ(line, expected_header());
   const std::size_t columns = csv_fields(line).size();
   ASSERT_EQ(columns, 13U + std::size(kAppendedSignals));
@@ -363,18 +367,20 @@ TEST(DisconRunDebugFileWhileRunning, EndsLessThanOneSecondBeforeTheLastCall) {
     ASSERT_FALSE(text.empty());
     ASSERT_EQ(text.back(), '\n') << "a cut line at step " << k;
     const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    ASSERT_GE(lines, 2U) << "the first step's line is written at once";
+    ASSERT_GE(lines, discon_test::kDebugHeaderLines + 1U) << "the first step's line is written at once";
     const std::size_t lastLineStart = text.rfind('\n', text.size() - 2) + 1;
     const std::string lastLine = text.substr(lastLineStart);
     float lastTime = 0.0f;
     std::from_chars(lastLine.data(), lastLine.data() + lastLine.size(), lastTime);
     EXPECT_LT(static_cast<double>(m.time) - static_cast<double>(lastTime), 1.0) << "step " << k;
-    longestWait = std::max(longestWait, static_cast<std::size_t>(k) + 2U - lines);  // lines: header and steps 0..k
+    // lines: the header and steps 0..k
+    longestWait = std::max(longestWait, static_cast<std::size_t>(k) + 1U + discon_test::kDebugHeaderLines - lines);
   }
   EXPECT_GT(longestWait, 1U) << "the lines wait in the buffer";
   ASSERT_EQ(host.call(-1).fail, 0);
   const std::string text = discon_test::read_file(folder.file("debug.csv"));
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 351) << "the final call writes every line";
+  EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), discon_test::kDebugHeaderLines + 351)
+      << "the final call writes every line";
 }
 
 }  // namespace
