@@ -12,6 +12,7 @@ import io
 import os
 import re
 import shutil
+import signal
 import socket
 import subprocess
 import tarfile
@@ -66,17 +67,90 @@ def tail(output, lines=4):
     return " ".join(kept[-lines:])
 
 
-def _run(command, cwd, timeout, what):
+def _prctl():
+    """libc's prctl, looked up before any fork (no loader work in the child)."""
     try:
-        p = subprocess.run(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        raise CaseError(f"{what} did not finish in {timeout:g} s") from None
+        import ctypes
+        return ctypes.CDLL(None).prctl
+    except (OSError, AttributeError):
+        return None  # not Linux: the time limit still ends the program
+
+
+_PRCTL = _prctl()
+_PR_SET_PDEATHSIG = 1
+
+
+def _die_with_parent(parent):
+    """In the child before exec: SIGKILL when the worker that started it dies
+    (Linux's parent-death signal), and gone at once if it died already."""
+    if _PRCTL is not None:
+        _PRCTL(_PR_SET_PDEATHSIG, int(signal.SIGKILL), 0, 0, 0)
+    if os.getppid() != parent:
+        os._exit(1)
+
+
+def _run(command, cwd, timeout, what):
+    """Runs a case's program in a process group of its own, which is killed
+    whole on the time limit or any error here, and dies with the worker."""
+    parent = os.getpid()
+    try:
+        p = subprocess.Popen(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                             start_new_session=True, preexec_fn=lambda: _die_with_parent(parent))
     except OSError as e:
         raise CaseError(f"{what} could not start: {e}") from None
-    output = p.stdout.decode(errors="replace")
+    try:
+        stdout, _ = p.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise CaseError(f"{what} did not finish in {timeout:g} s") from None
+    finally:
+        _kill_group(p)
+    output = stdout.decode(errors="replace")
     if p.returncode != 0:
         raise CaseError(f"{what} exited with status {p.returncode}: {tail(output)}")
     return output
+
+
+def _kill_group(p):
+    try:
+        os.killpg(p.pid, signal.SIGKILL)
+    except (ProcessLookupError, PermissionError):
+        pass
+    p.wait()
+
+
+SCRATCH_PREFIX = "ostrel-case-"
+
+
+def _scratch_folder():
+    """A case folder named after this machine and worker process, so that the
+    next case on the machine can tell the folders of dead workers."""
+    return tempfile.mkdtemp(prefix=f"{SCRATCH_PREFIX}{socket.gethostname()}-{os.getpid()}-")
+
+
+def remove_dead_scratch(folder=None):
+    """Removes the case folders of worker processes on this machine that no longer run."""
+    folder = folder or tempfile.gettempdir()
+    mine = f"{SCRATCH_PREFIX}{socket.gethostname()}-"
+    try:
+        names = os.listdir(folder)
+    except OSError:
+        return
+    for name in names:
+        if not name.startswith(mine):
+            continue
+        pid = name[len(mine):].split("-", 1)[0]
+        if pid.isdigit() and not _running(int(pid)):
+            shutil.rmtree(os.path.join(folder, name), ignore_errors=True)
+
+
+def _running(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        return True
+    return True
 
 
 def run_case(definition, limits, sim_program, template=None, library=None, library_input=None, wind_file=None,
@@ -85,7 +159,8 @@ def run_case(definition, limits, sim_program, template=None, library=None, libra
     limits: the host's time limit and program names on the worker, which do
     not enter the case's definition."""
     started = clock.perf_counter()
-    scratch = tempfile.mkdtemp(prefix="ostrel-case-")
+    remove_dead_scratch()
+    scratch = _scratch_folder()
     try:
         sim = _write(scratch, "ostrel-sim", sim_program, 0o755)
         if definition["host"] == "sim":
