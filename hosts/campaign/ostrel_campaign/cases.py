@@ -41,6 +41,12 @@ def definition_hash(definition):
     return hashlib.sha256(json.dumps(definition, sort_keys=True).encode()).hexdigest()
 
 
+def run_key(definition):
+    """What makes a run: the definition without its load case's name, so a
+    deterministic wind that several load cases share runs once."""
+    return definition_hash({k: v for k, v in definition.items() if k != "load_case"})
+
+
 def expand(campaign, digests):
     """[{id, hash, definition}]; digests holds the sha256 of what each host
     sends to its workers ("sim", "template", and each controller's files)."""
@@ -54,7 +60,9 @@ def expand(campaign, digests):
             wind["file_sha256"] = file_digest(lc["file"])
         for speed in lc["speeds"]:
             for number in range(1, lc["seeds"] + 1):
-                seed = derived_seed(campaign["campaign"]["seed"], lc["name"], speed, number)
+                # a deterministic wind has no seed: the same wind in several load cases is one run
+                seed = (derived_seed(campaign["campaign"]["seed"], lc["name"], speed, number)
+                        if lc["condition"] in ("ntm", "etm") else 0)
                 for controller in campaign["controllers"]:
                     definition = dict(
                         host=host, load_case=lc["name"], speed=speed, seed_number=number, seed=seed,
