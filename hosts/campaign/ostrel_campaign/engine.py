@@ -1,11 +1,11 @@
 """Runs a campaign's cases on Dask: a local cluster of single-threaded worker
 processes by default, or the cluster behind a scheduler address.
 
-One task per case, submitted in bounded batches. What a worker needs travels
-as bytes (ostrel-sim, the case template, the controller files): each is a
-task of its own that returns the bytes, so the scheduler holds them and makes
-them again when every worker that held them is lost; the workers share no
-file system with the client. Each finished case is written to the output
+One task per case, at most one a worker thread at a time. Every case
+carries what its worker needs, as bytes (ostrel-sim, the case template, the
+controller files): no case depends on data that a lost worker held, and the
+scheduler places each case on any free worker; the workers share no file
+system with the client. Each finished case is written to the output
 folder at once; a case that fails (its program's exit, its time limit, a
 worker it killed as often as the scheduler allows) is recorded with its
 error and the others go on. A case cancelled under it by the cluster is
@@ -90,35 +90,15 @@ class Payload:
             self.limits = dict(timeout=o["timeout"], program=o["program"], turbsim=o["turbsim"])
 
     def send(self, client):
-        """This package uploaded to the workers (and to any that join later);
-        futures of the bytes, each a task that the scheduler can run again."""
+        """This package uploaded to the workers (and to any that join later)."""
         upload_package(client)
-        def out(data):
-            if data is None:
-                return None
-            return client.submit(_the_bytes, data, key=f"ostrel-input-{sha256(data)[:32]}", pure=False)
-        self.futures = dict(sim=out(self.sim), template=out(self.template), turbsim_input=out(self.turbsim_input),
-                            controllers={n: (out(a), out(b)) for n, (a, b) in self.controllers.items()},
-                            wind_files={n: out(b) for n, b in self.wind_files.items()})
 
     def arguments(self, case):
         d = case["definition"]
-        f = self.futures
-        library, library_input = f["controllers"].get(d["controller"]["name"], (None, None))
-        turbsim_input = f["turbsim_input"] if "turbsim" in d.get("openfast", {}) else None
-        return (d, self.limits, f["sim"], f["template"], library, library_input, f["wind_files"].get(d["load_case"]),
+        library, library_input = self.controllers.get(d["controller"]["name"], (None, None))
+        turbsim_input = self.turbsim_input if "turbsim" in d.get("openfast", {}) else None
+        return (d, self.limits, self.sim, self.template, library, library_input, self.wind_files.get(d["load_case"]),
                 turbsim_input)
-
-
-def _the_bytes(data):
-    return data
-
-
-def inputs_lost(payload):
-    futures = [payload.futures["sim"], payload.futures["template"], payload.futures["turbsim_input"]]
-    futures += [f for pair in payload.futures["controllers"].values() for f in pair]
-    futures += list(payload.futures["wind_files"].values())
-    return any(f is not None and f.status in ("cancelled", "lost", "error") for f in futures)
 
 
 def package_zip():
@@ -216,6 +196,10 @@ def running_count(client, keys):
     return min(threads, sum(1 for ks in processing.values() for k in ks if k in keys))
 
 
+def thread_count(client):
+    return sum(w.get("nthreads", 1) for w in client.scheduler_info().get("workers", {}).values())
+
+
 def worker_count(client):
     """Workers as the client last heard from the scheduler (no request of its own)."""
     return len(client.scheduler_info().get("workers", {}))
@@ -236,6 +220,7 @@ class Campaign:
         self.inflight = {}  # key: (future, [cases of one run])
         self.queue = deque(self._runs(todo, cases))
         self.resubmitted = {}
+        self.retried = {}
 
     def _runs(self, todo, cases):
         """Cases that make the same run (a deterministic wind in several load
@@ -262,7 +247,11 @@ class Campaign:
         return runs
 
     def submit(self):
-        while self.queue and len(self.inflight) < self.window:
+        """Submits up to one case per worker thread: a case waiting on a
+        worker would be counted, with the one running there, as a suspect of
+        that worker's death."""
+        window = self.window or max(1, thread_count(self.client))
+        while self.queue and len(self.inflight) < window:
             group = self.queue.popleft()
             case = group[0]
             key = f"ostrel-case-{case['id']}-{case['hash'][:16]}-{time.time_ns()}"
@@ -277,6 +266,13 @@ class Campaign:
             return False
         group = entry[1]
         result, error = case_outcome(future)
+        if error is not None and _killed_worker(future) and self.retried.get(group[0]["id"], 0) < KILLED_RETRIES:
+            # Dask counts every case placed on a dying worker, the one that
+            # killed it and those waiting beside it: a case is taken for the
+            # cause only when it kills its worker again on its own
+            self.retried[group[0]["id"]] = self.retried.get(group[0]["id"], 0) + 1
+            self.queue.appendleft(group)
+            return False
         if error is not None and future.status == "cancelled":
             self.queue.appendleft(group)
             count = self.resubmitted.get(group[0]["id"], 0) + 1
@@ -297,12 +293,14 @@ class Campaign:
 
     def await_scheduler(self):
         """After a cancellation: the client reconnecting (for the grace period)
-        or closed. On a scheduler that lost our inputs they are sent again."""
+        or closed."""
+        waited = False
         while self.client.status in ("connecting", "newly-created"):
+            waited = True
             time.sleep(0.1)
         if self.client.status != "running":
             raise ClusterLost(f"lost the scheduler at {self.scheduler} (no reconnection in {self.grace:g} s)")
-        if inputs_lost(self.payload):
+        if waited:  # a new scheduler knows nothing of this package
             self.payload.send(self.client)
 
     def cancel_all(self):
@@ -339,8 +337,7 @@ def run(campaign, cases, out, workers=None, scheduler=None, force=False, stream=
         if timings is not None:
             timings["connected"] = time.monotonic()
         payload.send(client)
-        state = Campaign(client, payload, store, progress, todo, cases,
-                         window or max(64, 4 * (workers or core_count())), grace, scheduler)
+        state = Campaign(client, payload, store, progress, todo, cases, window, grace, scheduler)
         state.pending = as_completed()
         state.submit()
         last_count = 0.0
@@ -361,7 +358,8 @@ def run(campaign, cases, out, workers=None, scheduler=None, force=False, stream=
                 no_workers_since = None
             if client.status not in ("running", "connecting"):
                 raise ClusterLost(f"lost the scheduler at {state.scheduler}")
-            state.submit()
+            if client.status == "running":
+                state.submit()
             if not batch:
                 if progress.terminal and now - last_count > 0.5:
                     progress.draw(running_count(client, set(state.inflight)))
@@ -397,6 +395,16 @@ def _quiet_dask_logs():
         for lg, level in zip(loggers, levels):
             lg.setLevel(level)
     return restore
+
+
+KILLED_RETRIES = 1
+
+
+def _killed_worker(future):
+    try:
+        return future.status == "error" and type(future.exception()).__name__ == "KilledWorker"
+    except Exception:
+        return False
 
 
 def case_outcome(future):
