@@ -48,8 +48,10 @@ def run_key(definition):
 
 
 def expand(campaign, digests):
-    """[{id, hash, definition}]; digests holds the sha256 of what each host
-    sends to its workers ("sim", "template", and each controller's files)."""
+    """[{id, hash, definition}]; digests holds the sha256 of what makes a
+    result: this package's code ("code"), what each host sends to its workers
+    ("sim", "template", each controller's files), the OpenFAST programs as
+    found here, and each controller's parameter set ("NAME.parameters")."""
     cases = []
     turbine = campaign["turbine"]
     host = campaign["campaign"]["host"]
@@ -67,16 +69,21 @@ def expand(campaign, digests):
                     definition = dict(
                         host=host, load_case=lc["name"], speed=speed, seed_number=number, seed=seed,
                         wind=wind, controller=dict(controller, sha256=digests.get(controller["name"])),
-                        turbine=turbine, statistics=campaign["statistics"], sim_sha256=digests["sim"])
+                        turbine=turbine, statistics=campaign["statistics"], sim_sha256=digests["sim"],
+                        code_sha256=digests["code"])
                     definition["controller"].pop("library", None)
                     definition["controller"].pop("input", None)
+                    if definition["controller"].pop("parameters", None):
+                        definition["controller"]["parameters_sha256"] = digests[controller["name"] + ".parameters"]
                     if host == "openfast":
                         o = campaign["openfast"]
                         definition["openfast"] = dict(fst=o["fst"], case_name=os.path.basename(o["case"]),
-                                                      template_sha256=digests["template"])
+                                                      template_sha256=digests["template"],
+                                                      program_sha256=digests.get("openfast_program"))
                         if o["turbsim"] and lc["condition"] in ("ntm", "etm"):
                             definition["openfast"]["turbsim"] = dict(grid=o["turbsim_grid"],
-                                                                     input_sha256=digests["turbsim_input"])
+                                                                     input_sha256=digests["turbsim_input"],
+                                                                     program_sha256=digests.get("openfast_turbsim"))
                     cases.append(dict(id=case_id(lc["name"], controller["name"], speed, number),
                                       hash=definition_hash(definition), definition=definition))
     ids = [c["id"] for c in cases]

@@ -14,7 +14,7 @@ import sys
 
 from . import config
 from .cases import expand
-from .store import ResultStore
+from .store import ResultStore, check_writable
 
 DESCRIPTION = """Design load-case campaigns of the Ostrel controller, run on Dask.
 
@@ -33,6 +33,8 @@ def parser():
     p.add_argument("--scheduler", help="address of a running Dask scheduler, e.g. tcp://127.0.0.1:8786, instead "
                                        "of a local cluster")
     p.add_argument("--force", action="store_true", help="rerun the cases that are done already")
+    p.add_argument("--large", action="store_true",
+                   help=f"run a campaign of more than {config.LARGE_CAMPAIGN} cases (up to {config.MAX_CASES})")
     p.add_argument("--grace", type=float, default=60.0, metavar="SECONDS",
                    help="how long a lost scheduler is waited for, and a cluster without workers (default 60)")
     p.add_argument("--sim", help="the ostrel-sim program (default: [sim] program, else the one beside this command)")
@@ -40,12 +42,24 @@ def parser():
 
 
 def main(argv=None):
+    """The command's exit status; a closed output pipe (`plan ... | head`) ends it quietly."""
+    try:
+        status = _main(argv)
+        sys.stdout.flush()
+        return status
+    except BrokenPipeError:
+        # what is left to print goes nowhere, not into a second error at exit
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        return 141
+
+
+def _main(argv=None):
     args = parser().parse_args(argv)
     if args.workers is not None and args.workers < 1:
         print("ostrel-campaign: --workers must be 1 or more", file=sys.stderr)
         return 2
     try:
-        campaign = config.load(args.file, args.sim or os.environ.get("OSTREL_CAMPAIGN_SIM"))
+        campaign = config.load(args.file, args.sim or os.environ.get("OSTREL_CAMPAIGN_SIM"), args.large)
         from .engine import Payload
         payload = Payload(campaign)
         cases = expand(campaign, payload.digests)
@@ -56,6 +70,11 @@ def main(argv=None):
                                    "campaign-" + campaign["campaign"]["name"])
     if args.command == "plan":
         return plan(campaign, cases, out)
+    try:
+        check_writable(out)
+    except OSError as e:
+        print(f"ostrel-campaign: --out {out}: cannot write there ({e.strerror or e})", file=sys.stderr)
+        return 2
     if args.command == "report":
         return report(campaign, cases, out, [])
     from . import engine

@@ -4,6 +4,7 @@ Every key is known: an unknown key, a value of the wrong type or outside its
 range, and a load case that expands to no case are errors that name the key.
 """
 
+import math
 import os
 import tomllib
 
@@ -24,6 +25,29 @@ DEFAULT_FATIGUE = {
 
 class ConfigError(Exception):
     """A bad campaign file; the message names the key."""
+
+
+# Bounds of the work, checked before any of it starts.
+MAX_SPEED = 100.0            # m/s, any wind of a case
+MAX_DURATION = 86400.0       # s, one case
+MAX_SEEDS = 1000             # per wind speed
+MAX_BINS = 1000              # wind speeds of a load case
+LARGE_CAMPAIGN = 20000       # cases; more only with --large
+MAX_CASES = 1000000          # cases, even with --large
+
+# The ostrel-sim options a controller may set (the rest are the campaign's:
+# the wind, the duration, the output), and the values each takes.
+SIM_OPTIONS = {"--inertia": "positive", "--pitch-time-constant": "positive", "--pitch-rate-limit": "positive",
+               "--speed-sensor-lag": "non-negative", "--wind-sensor-lag": "non-negative",
+               "--initial-rpm": "non-negative", "--initial-pitch": "finite"}
+
+
+def _check_size(load_cases, controllers, large):
+    total = sum(len(lc["speeds"]) * lc["seeds"] for lc in load_cases) * controllers
+    if total > MAX_CASES:
+        raise ConfigError(f"load_case: {total} cases is more than {MAX_CASES} (the most a campaign runs)")
+    if total > LARGE_CAMPAIGN and not large:
+        raise ConfigError(f"load_case: {total} cases is more than {LARGE_CAMPAIGN}; give --large to run them")
 
 
 def _preset_bins(step):
@@ -81,7 +105,7 @@ class Table:
         self.used.add(key)
         return self.data[key]
 
-    def number(self, key, default=None, required=False, minimum=None, above=None):
+    def number(self, key, default=None, required=False, minimum=None, above=None, maximum=None):
         value = self.get(key, default, required)
         if value is None:
             return None
@@ -94,9 +118,11 @@ class Table:
             raise ConfigError(f"{self.name(key)}: {value:g} is below {minimum:g}")
         if above is not None and not value > above:
             raise ConfigError(f"{self.name(key)}: {value:g} must be above {above:g}")
+        if maximum is not None and value > maximum:
+            raise ConfigError(f"{self.name(key)}: {value:g} is above {maximum:g}")
         return value
 
-    def integer(self, key, default=None, required=False, minimum=None):
+    def integer(self, key, default=None, required=False, minimum=None, maximum=None):
         value = self.get(key, default, required)
         if value is None:
             return None
@@ -104,6 +130,8 @@ class Table:
             raise ConfigError(f"{self.name(key)}: {value!r} is not an integer")
         if minimum is not None and value < minimum:
             raise ConfigError(f"{self.name(key)}: {value} is below {minimum}")
+        if maximum is not None and value > maximum:
+            raise ConfigError(f"{self.name(key)}: {value} is above {maximum}")
         return value
 
     def text(self, key, default=None, required=False, choices=None):
@@ -136,22 +164,27 @@ class Table:
             raise ConfigError(f"{self.name(unknown[0])}: unknown key")
 
 
-def load(path, sim_program=None):
+def load(path, sim_program=None, large=False):
     """The campaign in the file, as a dict; raises ConfigError."""
     try:
         with open(path, "rb") as f:
-            data = tomllib.load(f)
+            raw = f.read()
     except OSError as e:
         raise ConfigError(f"{path}: {e.strerror}") from None
+    try:
+        text = raw.decode("utf-8")
+        data = tomllib.loads(text[1:] if text.startswith("\ufeff") else text)  # a UTF-8 byte-order mark is read
+    except UnicodeDecodeError as e:
+        raise ConfigError(f"{path}: not UTF-8 text (byte {e.start})") from None
     except tomllib.TOMLDecodeError as e:
         raise ConfigError(f"{path}: {e}") from None
     try:
-        return parse(data, os.path.dirname(os.path.abspath(path)), sim_program)
+        return parse(data, os.path.dirname(os.path.abspath(path)), sim_program, large)
     except ConfigError as e:
         raise ConfigError(f"{path}: {e}") from None
 
 
-def parse(data, base, sim_program=None):
+def parse(data, base, sim_program=None, large=False):
     root = Table(data, "")
     campaign = _campaign(root.table("campaign", required=True))
     host = campaign["host"]
@@ -171,6 +204,7 @@ def parse(data, base, sim_program=None):
             if lc["condition"] in ("ntm", "etm"):
                 raise ConfigError(f"turbine.turbulence_category: TurbSim's edition-3 models have no category A+ "
                                   f"(load_case[{i}] is {lc['condition'].upper()} through TurbSim)")
+    _check_size(load_cases, len(controllers), large)
     names = [c["name"] for c in load_cases]
     for i, n in enumerate(names):
         if n in names[:i]:
@@ -229,11 +263,16 @@ def _controllers(t, host, base, campaign):
     result = []
     for name in names:
         c = t.table(name)
+        if c.has("parameters"):
+            # the place of a controller's parameter set file: its bytes enter the
+            # cases' hash (cases.expand) once the hosts take --parameters
+            c.path("parameters", base)
+            raise ConfigError(f"{c.name('parameters')}: the {host} host takes no parameter set yet")
         if host == "openfast":
             result.append(dict(name=name, library=c.path("library", base, required=True),
                                input=c.path("input", base, required=True)))
         else:
-            result.append(dict(name=name, options=_string_list(c, "sim_options")))
+            result.append(dict(name=name, options=_sim_options(c)))
         c.done()
     for n in t.data:
         t.used.add(n)
@@ -245,6 +284,29 @@ def _string_list(t, key):
     if not isinstance(value, list) or not all(isinstance(v, str) for v in value):
         raise ConfigError(f"{t.name(key)}: must be a list of strings")
     return value
+
+
+def _sim_options(t):
+    """A controller's ostrel-sim options: each one of SIM_OPTIONS with its value."""
+    options = _string_list(t, "sim_options")
+    words = []
+    for o in options:
+        words += o.split("=", 1) if o.startswith("--") and "=" in o else [o]
+    for i in range(0, len(words), 2):
+        name = words[i]
+        if name not in SIM_OPTIONS:
+            raise ConfigError(f"{t.name('sim_options')}: {name!r} is not an option a controller sets "
+                              f"({', '.join(SIM_OPTIONS)})")
+        if i + 1 == len(words):
+            raise ConfigError(f"{t.name('sim_options')}: {name} has no value")
+        kind = SIM_OPTIONS[name]
+        try:
+            value = float(words[i + 1])
+        except ValueError:
+            value = float("nan")
+        if not (math.isfinite(value) and (kind == "finite" or value >= 0.0) and (kind != "positive" or value > 0.0)):
+            raise ConfigError(f"{t.name('sim_options')}: {name} {words[i + 1]!r} is not a {kind} number")
+    return options
 
 
 def _sim(t, base, sim_program):
@@ -310,17 +372,22 @@ def _speeds(t):
             raise ConfigError(f"{t.name('speeds')}: must be a list of wind speeds")
         if not speeds:
             raise ConfigError(f"{t.name('speeds')}: no wind speed")
+        if len(speeds) > MAX_BINS:
+            raise ConfigError(f"{t.name('speeds')}: {len(speeds)} wind speeds is more than {MAX_BINS}")
         for i, v in enumerate(speeds):
-            if isinstance(v, bool) or not isinstance(v, (int, float)) or not v > 0:
-                raise ConfigError(f"{t.name('speeds')}[{i}]: {v!r} is not a positive wind speed")
+            if isinstance(v, bool) or not isinstance(v, (int, float)) or not 0 < v <= MAX_SPEED:
+                raise ConfigError(f"{t.name('speeds')}[{i}]: {v!r} is not a wind speed above 0 and up to "
+                                  f"{MAX_SPEED:g} m/s")
         speeds = [float(v) for v in speeds]
     else:
         b = t.table("bins")
-        first = b.number("from", required=True, above=0.0)
-        last = b.number("to", required=True, above=0.0)
+        first = b.number("from", required=True, above=0.0, maximum=MAX_SPEED)
+        last = b.number("to", required=True, above=0.0, maximum=MAX_SPEED)
         step = b.number("step", required=True, above=0.0)
         b.done()
         count = int((last - first) / step + 1e-9) + 1 if last >= first else 0
+        if count > MAX_BINS:
+            raise ConfigError(f"{b.name('step')}: {count} wind speeds is more than {MAX_BINS}")
         if count == 0:
             raise ConfigError(f"{b.name('to')}: {last:g} is below from = {first:g}, no wind speed")
         speeds = [round(first + i * step, 9) for i in range(count)]
@@ -341,8 +408,8 @@ def _load_case(t, turbine, base):
     case = dict(name=name, preset=preset,
                 condition=t.text("condition", required=True, choices=CONDITIONS),
                 speeds=_speeds(t),
-                seeds=t.integer("seeds", 1, minimum=1),
-                duration=t.number("duration", required=True, above=0.0),
+                seeds=t.integer("seeds", 1, minimum=1, maximum=MAX_SEEDS),
+                duration=t.number("duration", required=True, above=0.0, maximum=MAX_DURATION),
                 transient=t.number("transient", 0.0, minimum=0.0))
     if not case["transient"] < case["duration"]:
         raise ConfigError(f"{t.name('transient')}: {case['transient']:g} s leaves nothing of the "
@@ -355,14 +422,14 @@ def _load_case(t, turbine, base):
         case["event_start"] = t.number("event_start", case["transient"], minimum=0.0)
         _check_event(t, case, turbine)
     if condition == "ramp":
-        case["ramp_to"] = t.number("ramp_to", required=True, minimum=0.0)
+        case["ramp_to"] = t.number("ramp_to", required=True, minimum=0.0, maximum=MAX_SPEED)
     if condition == "steps":
         steps = t.get("steps", required=True)
         if not isinstance(steps, list) or not steps:
             raise ConfigError(f"{t.name('steps')}: must be a non-empty list of [time, speed change]")
         for i, s in enumerate(steps):
             if (not isinstance(s, list) or len(s) != 2 or
-                    any(isinstance(x, bool) or not isinstance(x, (int, float)) for x in s)):
+                    any(isinstance(x, bool) or not isinstance(x, (int, float)) or not math.isfinite(x) for x in s)):
                 raise ConfigError(f"{t.name('steps')}[{i}]: {s!r} is not [time, speed change]")
         case["steps"] = [[float(a), float(b)] for a, b in steps]
         _check_steps(t, case)
@@ -408,3 +475,6 @@ def _check_steps(t, case):
         lowest = min(case["speeds"])
         if lowest + change < 0.0:
             raise ConfigError(f"{where}: {change:g} m/s from {lowest:g} m/s is a negative wind speed")
+        highest = max(case["speeds"])
+        if highest + change > MAX_SPEED:
+            raise ConfigError(f"{where}: {change:g} m/s from {highest:g} m/s is above {MAX_SPEED:g} m/s")

@@ -18,6 +18,7 @@ import hashlib
 import io
 import logging
 import os
+import shutil
 import signal
 import tarfile
 import tempfile
@@ -65,7 +66,7 @@ class Payload:
     def __init__(self, campaign):
         self.host = campaign["campaign"]["host"]
         self.sim = read_bytes(campaign["sim"]["program"])
-        self.digests = {"sim": sha256(self.sim)}
+        self.digests = {"sim": sha256(self.sim), "code": sha256(package_zip())}
         self.template = None
         self.turbsim_input = None
         self.controllers = {}
@@ -88,6 +89,14 @@ class Payload:
         if self.host == "openfast":
             o = campaign["openfast"]
             self.limits = dict(timeout=o["timeout"], program=o["program"], turbsim=o["turbsim"])
+            # the programs as this machine has them (the workers' are theirs to keep the same)
+            for name in ("program", "turbsim"):
+                path = shutil.which(o[name]) if o[name] else None
+                if path:
+                    self.digests[f"openfast_{name}"] = sha256(read_bytes(path))
+        for c in campaign["controllers"]:
+            if c.get("parameters"):
+                self.digests[f"{c['name']}.parameters"] = sha256(read_bytes(c["parameters"]))
 
     def send(self, client):
         """This package uploaded to the workers (and to any that join later)."""
@@ -101,9 +110,8 @@ class Payload:
                 turbsim_input)
 
 
-def package_zip():
-    """This package as a zip, the same bytes for the same sources."""
-    here = os.path.dirname(os.path.abspath(__file__))
+def package_zip(here=os.path.dirname(os.path.abspath(__file__))):
+    """This package (its folder `here`) as a zip, the same bytes for the same sources."""
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w") as z:
         for name in sorted(os.listdir(here)):
@@ -322,6 +330,7 @@ def run(campaign, cases, out, workers=None, scheduler=None, force=False, stream=
     from distributed import as_completed
     stream = stream or sys.stderr
     store = ResultStore(out)
+    store.remove_temporaries()
     todo = [c for c in cases if force or not store.finished(c)]
     progress = Progress(len(todo), stream, skipped=len(cases) - len(todo))
     if not todo:

@@ -12,6 +12,7 @@ LABELS = dict(wind="hub wind (m/s)", rotor_speed="rotor speed (rpm)", pitch="pit
               blade_root_flap="blade-root flapwise moment (kN m)",
               tower_base_fore_aft="tower-base fore-aft moment (kN m)")
 LOAD_CHANNELS = ("torque", "blade_root_flap", "tower_base_fore_aft")
+PLOTS = ("power_curve.png", "rotor_speed_envelope.png", "load_envelope.png", "dels.png")
 
 
 def _pyplot():
@@ -133,6 +134,9 @@ def write_report(campaign, records, out, plan_size, failed):
         if campaign["statistics"]["fatigue"]:
             plot_dels(plt, campaign, summary, totals, os.path.join(out, "dels.png"))
             plots.append("dels.png")
+    for name in PLOTS:  # a plot of an earlier campaign in this folder that this one has not
+        if name not in plots and os.path.exists(os.path.join(out, name)):
+            os.unlink(os.path.join(out, name))
     write_atomically(os.path.join(out, "report.md"), report_text(campaign, records, plan_size, failed, totals, plots))
 
 

@@ -21,7 +21,7 @@ seed = 11
 sim_options = ["--inertia", "4e8"]
 """ + TURBINE
 
-DIGESTS = {"sim": "0" * 64}
+DIGESTS = {"sim": "0" * 64, "code": "2" * 64}
 
 
 def parsed(extra, base=BASE):
@@ -79,7 +79,31 @@ class Seeds(unittest.TestCase):
                         parsed(text, BASE.replace('"4e8"', '"5e8"'))):
             other = {c["id"]: c["hash"] for c in expand(changed, DIGESTS)}
             self.assertNotEqual(base, other)
-        self.assertNotEqual(base, {c["id"]: c["hash"] for c in expand(parsed(text), {"sim": "1" * 64})})
+        for key in DIGESTS:
+            other = dict(DIGESTS, **{key: "1" * 64})
+            self.assertNotEqual(base, {c["id"]: c["hash"] for c in expand(parsed(text), other)}, key)
+
+    def test_the_hash_covers_the_code_and_a_parameter_set(self):
+        """A change to any module of this package changes its digest; a
+        controller's parameter set enters by its file's digest."""
+        import shutil
+        from ostrel_campaign import engine
+        scratch = Scratch("code")
+        self.addCleanup(scratch.remove)
+        copy = os.path.join(scratch.path, "ostrel_campaign")
+        shutil.copytree(os.path.dirname(engine.__file__), copy, ignore=shutil.ignore_patterns("__pycache__"))
+        self.assertEqual(engine.package_zip(copy), engine.package_zip())
+        with open(os.path.join(copy, "statistics.py"), "a") as f:
+            f.write("\n")
+        self.assertNotEqual(engine.package_zip(copy), engine.package_zip())
+
+        text = '[[load_case]]\nname = "x"\ncondition = "ntm"\nspeeds = [8]\nduration = 60\n'
+        campaign = parsed(text)
+        campaign["controllers"][0]["parameters"] = "a.toml"
+        hashes = [{c["id"]: c["hash"] for c in expand(campaign, dict(DIGESTS, **{"a.parameters": d * 64}))}
+                  for d in "34"]
+        self.assertNotEqual(hashes[0], hashes[1])
+        self.assertEqual(hashes[0]["x-b-v8-s1"], hashes[1]["x-b-v8-s1"])
 
 
 class Errors(unittest.TestCase):
@@ -89,7 +113,7 @@ class Errors(unittest.TestCase):
             (lc + "colour = 3\n", "load_case[0].colour: unknown key"),
             (lc.replace("ntm", "hurricane"), "load_case[0].condition: 'hurricane' is not one of"),
             (lc.replace("[8]", "[]"), "load_case[0].speeds: no wind speed"),
-            (lc.replace("[8]", "[8, -1]"), "load_case[0].speeds[1]: -1 is not a positive wind speed"),
+            (lc.replace("[8]", "[8, -1]"), "load_case[0].speeds[1]: -1 is not a wind speed above 0"),
             (lc.replace("[8]", "[8, 8]"), "load_case[0].speeds: a wind speed appears twice"),
             (lc.replace("speeds = [8]", "bins = { from = 9, to = 5, step = 2 }"), "load_case[0].bins.to"),
             (lc.replace("speeds = [8]", "bins = { from = 5, to = 9 }"), "load_case[0].bins.step: missing"),
