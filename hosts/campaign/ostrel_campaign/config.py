@@ -6,6 +6,7 @@ range, and a load case that expands to no case are errors that name the key.
 
 import math
 import os
+import re
 import tomllib
 
 from . import iec
@@ -198,7 +199,7 @@ def parse(data, base, sim_program=None, large=False):
     cases = root.get("load_case", required=True)
     if not isinstance(cases, list) or not cases:
         raise ConfigError("load_case: needs at least one [[load_case]]")
-    load_cases = [_load_case(Table(c, f"load_case[{i}]"), turbine, base) for i, c in enumerate(cases)]
+    load_cases = [_load_case(Table(c, f"load_case[{i}]"), turbine, base, host) for i, c in enumerate(cases)]
     if openfast is not None and openfast["turbsim"] and turbine["turbulence_category"] == "A+":
         for i, lc in enumerate(load_cases):
             if lc["condition"] in ("ntm", "etm"):
@@ -342,23 +343,44 @@ def _openfast(t, base):
 
 
 def _statistics(t, host):
-    channels = t.get("channels", OPENFAST_CHANNELS if host == "openfast" else COMMON_CHANNELS)
+    """The channels (on OpenFAST also any output channel by its name), the
+    fatigue channels with their Woehler exponent (and, for Goodman's mean-load
+    correction, the channel's ultimate load), the energy method and the
+    fatigue safety factor."""
     known = OPENFAST_CHANNELS if host == "openfast" else COMMON_CHANNELS
+    channels = t.get("channels", known)
     if not isinstance(channels, list) or not channels:
         raise ConfigError("statistics.channels: must be a non-empty list")
     for i, c in enumerate(channels):
+        if host == "openfast" and isinstance(c, str) and re.fullmatch(r"[A-Za-z][A-Za-z0-9_]*", c):
+            continue  # an output channel of the OpenFAST case, checked against its output
         if c not in known:
             raise ConfigError(f"statistics.channels[{i}]: {c!r} is not a channel of the {host} host "
                               f"({', '.join(known)})")
+    if len(set(channels)) != len(channels):
+        raise ConfigError("statistics.channels: a channel appears twice")
     fatigue_table = t.table("fatigue")
     fatigue = dict(DEFAULT_FATIGUE[host]) if not t.has("fatigue") else {}
+    goodman = {}
     for c in list(fatigue_table.data):
         if c not in channels:
             raise ConfigError(f"{fatigue_table.name(c)}: not among statistics.channels")
-        fatigue[c] = fatigue_table.number(c, above=0.0)
+        if isinstance(fatigue_table.data[c], dict):
+            entry = fatigue_table.table(c)
+            fatigue[c] = entry.number("m", required=True, above=0.0)
+            ultimate = entry.number("ultimate", above=0.0)
+            if ultimate is not None:
+                goodman[c] = ultimate
+            entry.done()
+        else:
+            fatigue[c] = fatigue_table.number(c, above=0.0)
     fatigue = {c: m for c, m in fatigue.items() if c in channels}
     s = dict(channels=list(channels), fatigue=fatigue,
-             reference_cycles=t.number("reference_cycles", 1e7, above=0.0))
+             reference_cycles=t.number("reference_cycles", 1e7, above=0.0),
+             energy=t.text("energy", "iec", choices=("iec", "bins")),
+             fatigue_safety_factor=t.number("fatigue_safety_factor", 1.0, above=0.0))
+    if goodman:
+        s["goodman"] = goodman
     t.done()
     return s
 
@@ -396,7 +418,7 @@ def _speeds(t):
     return sorted(speeds)
 
 
-def _load_case(t, turbine, base):
+def _load_case(t, turbine, base, host="sim"):
     name = t.text("name", required=True)
     if not name.strip():
         raise ConfigError(f"{t.name('name')}: empty")
@@ -410,7 +432,8 @@ def _load_case(t, turbine, base):
                 speeds=_speeds(t),
                 seeds=t.integer("seeds", 1, minimum=1, maximum=MAX_SEEDS),
                 duration=t.number("duration", required=True, above=0.0, maximum=MAX_DURATION),
-                transient=t.number("transient", 0.0, minimum=0.0))
+                transient=t.number("transient", 0.0, minimum=0.0),
+                safety_factor=t.number("safety_factor", 1.0, above=0.0))
     if not case["transient"] < case["duration"]:
         raise ConfigError(f"{t.name('transient')}: {case['transient']:g} s leaves nothing of the "
                           f"{case['duration']:g} s run")
@@ -421,6 +444,8 @@ def _load_case(t, turbine, base):
     if condition in ("eog", "ecd"):
         case["event_start"] = t.number("event_start", case["transient"], minimum=0.0)
         _check_event(t, case, turbine)
+    if condition == "ecd":
+        case["directions"] = _directions(t, host)
     if condition == "ramp":
         case["ramp_to"] = t.number("ramp_to", required=True, minimum=0.0, maximum=MAX_SPEED)
     if condition == "steps":
@@ -439,6 +464,18 @@ def _load_case(t, turbine, base):
             raise ConfigError(f"{t.name('speeds')}: a wind file case has one wind speed (its label)")
     t.done()
     return case
+
+
+def _directions(t, host):
+    """The coherent gust's turn: 1 as the wind model writes it, -1 the other
+    way. OpenFAST runs both by default; the sim host's rotor sees the speed only."""
+    directions = t.get("directions", [1, -1] if host == "openfast" else [1])
+    if (not isinstance(directions, list) or not directions or len(set(directions)) != len(directions)
+            or any(isinstance(d, bool) or d not in (1, -1) for d in directions)):
+        raise ConfigError(f"{t.name('directions')}: must be [1], [-1] or [1, -1]")
+    if host != "openfast" and directions != [1]:
+        raise ConfigError(f"{t.name('directions')}: the {host} host's rotor sees no wind direction (only [1])")
+    return directions
 
 
 def _check_event(t, case, turbine):

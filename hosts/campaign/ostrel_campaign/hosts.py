@@ -236,6 +236,8 @@ def _openfast_case(d, limits, sim, scratch, template, library, library_input, wi
     else:
         _run([sim, "-q", "--write-wind", os.path.join(case_dir, "wind.hh")] + wind_options(d), scratch, 600.0,
              "ostrel-sim --write-wind")
+        if w.get("direction") == -1:
+            turn_the_other_way(os.path.join(case_dir, "wind.hh"))
     _write(case_dir, "controller.so", library, 0o755)
     _write(case_dir, "controller.in", library_input)
     set_value(os.path.join(case_dir, fst), "TMax", repr(w["duration"]))
@@ -251,20 +253,52 @@ def _openfast_case(d, limits, sim, scratch, template, library, library_input, wi
     output = _run([limits["program"], fst], case_dir, limits["timeout"], "openfast")
     if "OpenFAST terminated normally" not in output:
         raise CaseError("openfast did not terminate normally: " + tail(output))
-    time, columns = read_openfast_output(os.path.join(case_dir, fst[:-4] + ".out"))
+    time, columns, units = read_openfast_output(os.path.join(case_dir, fst[:-4] + ".out"))
     channels = {}
-    for name, column in OPENFAST_NAMES.items():
+    channel_units = {}
+    for name in d["statistics"]["channels"] + ["pitch", "torque"]:
+        if name == "torque_rate":
+            continue
+        column = OPENFAST_NAMES.get(name, name)
         if column not in columns:
-            raise CaseError(f"openfast output has no channel {column} (for {name})")
+            raise CaseError(f"openfast output has no channel {column}" + (f" (for {name})" if column != name else "")
+                            + " (add it to an OutList of the case)")
         channels[name] = columns[column]
+        channel_units[name] = units[column]
     channels["torque_rate"] = rate(time, channels["torque"])
-    return case_statistics(time, channels, d["statistics"], w["transient"])
+    channel_units["torque_rate"] = channel_units["torque"] + "/s"
+    result = case_statistics(time, channels, d["statistics"], w["transient"])
+    result["units"] = {n: channel_units[n] for n in d["statistics"]["channels"]}
+    return result
+
+
+def turn_the_other_way(path):
+    """The hub-height wind file with its direction (third column, degrees)
+    negated: the coherent gust turning the other way."""
+    with open(path) as f:
+        lines = f.readlines()
+    out = []
+    for line in lines:
+        words = line.split()
+        if words and not line.lstrip().startswith(("!", "#")) and len(words) >= 3:
+            try:
+                direction = float(words[2])
+            except ValueError:
+                out.append(line)
+                continue
+            words[2] = repr(-direction + 0.0)  # -0.0 written 0.0: no direction change reads as none
+            out.append(" ".join(words) + "\n")
+        else:
+            out.append(line)
+    with open(path, "w") as f:
+        f.writelines(out)
 
 
 def _turbsim_wind(d, limits, case_dir, turbsim_input):
     """wind.bts in the case folder: TurbSim's IEC Kaimal field for the case's
     condition, class, hub wind and seed (edition 3 of the standard), on a grid
-    1.1 rotor diameters wide from 1 m above the ground to as high above the hub."""
+    1.1 rotor diameters wide from 1 m above the ground to as high above the
+    hub, its hub-point sigma scaled to the model's (ScaleIEC 1)."""
     t = d["turbine"]
     if t["turbulence_category"] not in ("A", "B", "C"):
         raise CaseError(f"TurbSim's edition 3 models have no turbulence category {t['turbulence_category']}")
@@ -280,7 +314,9 @@ def _turbsim_wind(d, limits, case_dir, turbsim_input):
                        ("UsableTime", '"ALL"'), ("HubHt", repr(t["hub_height"])), ("GridHeight", repr(height)),
                        ("GridWidth", repr(width)), ("TurbModel", '"IECKAI"'), ("IECstandard", '"1-Ed3"'),
                        ("IECturbc", f'"{t["turbulence_category"]}"'), ("IEC_WindType", f'"{condition}"'),
-                       ("RefHt", repr(t["hub_height"])), ("URef", repr(d["speed"])), ("WrACT", "False")):
+                       ("RefHt", repr(t["hub_height"])), ("URef", repr(d["speed"])), ("WrACT", "False"),
+                       # the hub point's sigma scaled to the model's exactly, every point by the same factor
+                       ("ScaleIEC", "1")):
         set_value(path, key, value)
     _run([limits["turbsim"], "wind.inp"], case_dir, limits["timeout"], "turbsim")
     if not os.path.isfile(os.path.join(case_dir, "wind.bts")):
@@ -288,7 +324,8 @@ def _turbsim_wind(d, limits, case_dir, turbsim_input):
 
 
 def read_openfast_output(path):
-    """(time, {channel: values}) of a text output file."""
+    """(time, {channel: values}, {channel: unit}) of a text output file; the
+    units without their parentheses, "kN-m" written "kN m"."""
     with open(path) as f:
         lines = f.readlines()
     for i, line in enumerate(lines):
@@ -297,5 +334,8 @@ def read_openfast_output(path):
             data = numpy.loadtxt(lines[i + 2:], ndmin=2)
             if data.shape[1] != len(words):
                 raise CaseError(f"{path}: {len(words)} channel names but {data.shape[1]} columns")
-            return data[:, 0], {n: data[:, k] for k, n in enumerate(words)}
+            units = [u.strip("()").replace("-", " ") for u in lines[i + 1].split()]
+            if len(units) != len(words):
+                units = [""] * len(words)
+            return data[:, 0], {n: data[:, k] for k, n in enumerate(words)}, dict(zip(words, units))
     raise CaseError(f"{path}: no channel header")
