@@ -24,6 +24,7 @@ import tarfile
 import tempfile
 import time
 import traceback
+import warnings
 from collections import deque
 import zipfile
 
@@ -339,6 +340,8 @@ def run(campaign, cases, out, workers=None, scheduler=None, force=False, stream=
     payload = payload or Payload(campaign)
     previous = signal.signal(signal.SIGTERM, _interrupt_on_term)
     quiet = _quiet_dask_logs()
+    # each case carries its inputs on purpose (no case depends on a worker's data)
+    warnings.filterwarnings("ignore", message="Large object of size", category=UserWarning)
     client = None
     state = None
     try:

@@ -106,6 +106,37 @@ class Seeds(unittest.TestCase):
         self.assertEqual(hashes[0]["x-b-v8-s1"], hashes[1]["x-b-v8-s1"])
 
 
+class SharedRuns(unittest.TestCase):
+    def test_a_deterministic_wind_in_several_load_cases_is_one_run(self):
+        from ostrel_campaign.cases import run_key
+        text = ('[[load_case]]\nname = "2.3"\npreset = "dlc2.3"\n[[load_case]]\nname = "3.2"\npreset = "dlc3.2"\n'
+                '[[load_case]]\nname = "n1"\ncondition = "ntm"\nspeeds = [8]\nduration = 60\n'
+                '[[load_case]]\nname = "n2"\ncondition = "ntm"\nspeeds = [8]\nduration = 60\n')
+        cases = expand(parsed(text), DIGESTS)
+        keys = {}
+        for c in cases:
+            keys.setdefault(run_key(c["definition"]), []).append(c["id"])
+        self.assertEqual(len(cases), 2 * (3 + 4 + 1 + 1))
+        self.assertIn(["2.3-a-v8-s1", "3.2-a-v8-s1"], keys.values())
+        self.assertIn(["2.3-b-v24-s1", "3.2-b-v24-s1"], keys.values())
+        self.assertIn(["3.2-a-v4-s1"], keys.values())
+        self.assertIn(["n1-a-v8-s1"], keys.values())  # turbulence: each load case its own seeds
+        self.assertEqual(len(keys), 2 * (4 + 1 + 1))
+        self.assertEqual(len({c["hash"] for c in cases}), len(cases))
+
+    def test_the_coherent_gust_turns_both_ways_on_openfast(self):
+        campaign = parsed('[[load_case]]\nname = "g"\npreset = "dlc1.4"\n')
+        self.assertEqual([c["id"] for c in expand(campaign, DIGESTS)][:2], ["g-a-v8-s1", "g-b-v8-s1"])
+        campaign["campaign"]["host"] = "openfast"
+        campaign["openfast"] = dict(fst="t.fst", case="/case/t", turbsim=None, turbsim_grid=11)
+        campaign["load_cases"][0]["directions"] = [1, -1]
+        cases = expand(campaign, dict(DIGESTS, template="5" * 64))
+        self.assertEqual([(c["id"], c["definition"]["wind"]["direction"]) for c in cases[:4]],
+                         [("g-a-v8-s1-turn", 1), ("g-b-v8-s1-turn", 1), ("g-a-v10-s1-turn", 1),
+                          ("g-b-v10-s1-turn", 1)])
+        self.assertEqual(sum(c["definition"]["wind"]["direction"] == -1 for c in cases), 6)
+
+
 class Errors(unittest.TestCase):
     def test_bad_files_name_the_key(self):
         lc = '[[load_case]]\nname = "x"\ncondition = "ntm"\nspeeds = [8]\nduration = 60\n'

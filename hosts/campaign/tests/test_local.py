@@ -165,6 +165,36 @@ class Local(unittest.TestCase):
         self.assertIn("2 case(s) already done, kept", again.stdout)
         self.assertEqual([n for n in os.listdir(self.tmp) if n.startswith("ostrel-case-")], [])
 
+    def test_a_gust_shared_by_load_cases_runs_once(self):
+        file = self.scratch.write("g.toml", HEAD + """
+            [controllers.ostrel]
+
+            [[load_case]]
+            name = "DLC 2.3"
+            preset = "dlc2.3"
+
+            [[load_case]]
+            name = "DLC 3.2"
+            preset = "dlc3.2"
+            """.replace("\n            ", "\n"))
+        out = os.path.join(self.scratch.path, "out")
+        run = run_campaign(["run", file, "--out", out, "--workers", "2"], env=self.env)
+        self.assertEqual(run.returncode, 0, run.stdout)
+        records = self.records(out)
+        self.assertEqual(len(records), 7)
+        for speed in (8, 12, 24):
+            a, b = records[f"DLC_2.3-ostrel-v{speed}-s1"], records[f"DLC_3.2-ostrel-v{speed}-s1"]
+            self.assertEqual((a["channels"], a["run"]), (b["channels"], b["run"]), speed)  # one run, both written
+            self.assertNotEqual(a["hash"], b["hash"])
+        self.assertEqual(len({json.dumps(r["run"], sort_keys=True) for r in records.values()}), 4)
+        # a load case added later takes the run already done
+        with open(file, "a") as f:
+            f.write('\n[[load_case]]\nname = "DLC 4.2"\npreset = "dlc4.2"\n')
+        again = run_campaign(["run", file, "--out", out, "--workers", "2"], env=self.env)
+        self.assertEqual(again.returncode, 0, again.stdout)
+        self.assertIn("a run of an earlier case", again.stdout)
+        self.assertEqual(self.records(out)["DLC_4.2-ostrel-v4-s1"]["run"], records["DLC_3.2-ostrel-v4-s1"]["run"])
+
     def test_bad_files_and_options_exit_2_naming_the_key(self):
         for text, message in ((HEAD + "[controllers.a]\n[[load_case]]\nname = 'x'\ncondition = 'ntm'\n"
                                "speeds = [8]\nduration = 60\nseeds = 0\n", "load_case[0].seeds: 0 is below 1"),
