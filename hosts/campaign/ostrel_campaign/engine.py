@@ -67,7 +67,7 @@ class Payload:
     def __init__(self, campaign):
         self.host = campaign["campaign"]["host"]
         self.sim = read_bytes(campaign["sim"]["program"])
-        self.digests = {"sim": sha256(self.sim), "code": sha256(package_zip())}
+        self.digests = {"sim": sha256(self.sim), "code": code_digest()}
         self.template = None
         self.turbsim_input = None
         self.controllers = {}
@@ -120,6 +120,19 @@ def package_zip(here=os.path.dirname(os.path.abspath(__file__))):
                 info = zipfile.ZipInfo(f"ostrel_campaign/{name}", date_time=(1980, 1, 1, 0, 0, 0))
                 z.writestr(info, read_bytes(os.path.join(here, name)))
     return buffer.getvalue()
+
+
+# The modules a worker runs for a case: what makes a result, and so enters its hash.
+CASE_MODULES = ("__init__.py", "hosts.py", "statistics.py", "rainflow.py")
+
+
+def code_digest(here=os.path.dirname(os.path.abspath(__file__))):
+    """The SHA-256 of the modules that make a case's result (not the report's)."""
+    h = hashlib.sha256()
+    for name in CASE_MODULES:
+        data = read_bytes(os.path.join(here, name))
+        h.update(f"{name} {len(data)}\n".encode() + data)
+    return h.hexdigest()
 
 
 def upload_package(client):

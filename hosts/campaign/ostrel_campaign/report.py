@@ -235,13 +235,14 @@ def _design_extremes(campaign, summary, units):
         return []
     rows = []
     for lc in campaign["load_cases"]:
+        statistic = "mean_of_max" if lc["seeds"] >= 6 else "max_of_max"
         for c in campaign["controllers"]:
             bins = _rows_of(summary, lc["name"], c["name"])
             if bins:
-                rows.append([lc["name"], c["name"]] + [
-                    f"{max(r[f'{ch}_max_of_max'] for r in bins):.5g} / "
-                    f"{max(r[f'{ch}_design_max_of_max'] for r in bins):.5g}" for ch in loads])
+                rows.append([lc["name"], c["name"], statistic.replace("_", " ")] + [
+                    f"{max(r[f'{ch}_{statistic}'] for r in bins):.5g} / "
+                    f"{max(r[f'{ch}_design_{statistic}'] for r in bins):.5g}" for ch in loads])
     return ["", "## Extreme loads", "",
-            "Maximum of the seeds' maxima over the load case's bins, characteristic / design (times the safety "
-            "factor).", "",
-            _table(["load case", "controller"] + [label(ch, units) for ch in loads], rows)]
+            "The largest over the load case's bins of the mean of the seeds' maxima (six seeds or more) or else "
+            "of their maximum; characteristic / design (times the load case's safety factor).", "",
+            _table(["load case", "controller", "extreme"] + [label(ch, units) for ch in loads], rows)]

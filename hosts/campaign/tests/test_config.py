@@ -84,18 +84,23 @@ class Seeds(unittest.TestCase):
             self.assertNotEqual(base, {c["id"]: c["hash"] for c in expand(parsed(text), other)}, key)
 
     def test_the_hash_covers_the_code_and_a_parameter_set(self):
-        """A change to any module of this package changes its digest; a
-        controller's parameter set enters by its file's digest."""
+        """A change to a module that makes a case's result changes the code's
+        digest; a controller's parameter set enters by its file's digest."""
         import shutil
         from ostrel_campaign import engine
         scratch = Scratch("code")
         self.addCleanup(scratch.remove)
         copy = os.path.join(scratch.path, "ostrel_campaign")
         shutil.copytree(os.path.dirname(engine.__file__), copy, ignore=shutil.ignore_patterns("__pycache__"))
-        self.assertEqual(engine.package_zip(copy), engine.package_zip())
-        with open(os.path.join(copy, "statistics.py"), "a") as f:
+        self.assertEqual(engine.code_digest(copy), engine.code_digest())
+        with open(os.path.join(copy, "report.py"), "a") as f:  # the report makes no case's result
             f.write("\n")
-        self.assertNotEqual(engine.package_zip(copy), engine.package_zip())
+        self.assertEqual(engine.code_digest(copy), engine.code_digest())
+        for name in ("statistics.py", "rainflow.py", "hosts.py"):
+            with open(os.path.join(copy, name), "a") as f:
+                f.write("\n")
+            self.assertNotEqual(engine.code_digest(copy), engine.code_digest(), name)
+            shutil.copy(os.path.join(os.path.dirname(engine.__file__), name), os.path.join(copy, name))
 
         text = '[[load_case]]\nname = "x"\ncondition = "ntm"\nspeeds = [8]\nduration = 60\n'
         campaign = parsed(text)
