@@ -316,14 +316,12 @@ class Campaign:
     def await_scheduler(self):
         """After a cancellation: the client reconnecting (for the grace period)
         or closed."""
-        waited = False
         while self.client.status in ("connecting", "newly-created"):
-            waited = True
             time.sleep(0.1)
         if self.client.status != "running":
             raise ClusterLost(f"lost the scheduler at {self.scheduler} (no reconnection in {self.grace:g} s)")
-        if waited:  # a new scheduler knows nothing of this package
-            self.payload.send(self.client)
+        # the client may have reconnected already: a new scheduler knows nothing of this package
+        self.payload.send(self.client)
 
     def cancel_all(self):
         futures = [f for f, _ in self.inflight.values()]
@@ -342,6 +340,7 @@ def run(campaign, cases, out, workers=None, scheduler=None, force=False, stream=
     written)."""
     import sys
     from distributed import as_completed
+    from distributed.comm.core import CommClosedError
     stream = stream or sys.stderr
     store = ResultStore(out)
     store.remove_temporaries()
@@ -402,6 +401,10 @@ def run(campaign, cases, out, workers=None, scheduler=None, force=False, stream=
     except ClusterLost:
         progress.close()
         raise
+    except (CommClosedError, TimeoutError) as e:  # a connection Dask lost under a call of ours
+        progress.close()
+        raise ClusterLost(f"lost the connection to the scheduler at {scheduler or 'the local cluster'} "
+                          f"({type(e).__name__})") from None
     finally:
         signal.signal(signal.SIGTERM, previous)
         if client is not None:
