@@ -161,7 +161,7 @@ class ClusterLost(Exception):
 CONNECT_SECONDS = 10.0
 
 
-def connect(workers, scheduler, grace):
+def connect(workers, scheduler, grace=60.0):
     """A Dask client on the scheduler, or on a new local cluster of `workers`
     single-threaded worker processes on 127.0.0.1. The client tries to
     reconnect to a lost scheduler for `grace` seconds."""
@@ -399,10 +399,10 @@ def run(campaign, cases, out, workers=None, scheduler=None, force=False, stream=
             state.cancel_all()
         return (state.failed if state else []), True
     except ClusterLost:
-        progress.close()
+        progress.close(summary=progress.done + progress.failed > 0)  # else the one line of the loss says it all
         raise
     except (CommClosedError, TimeoutError) as e:  # a connection Dask lost under a call of ours
-        progress.close()
+        progress.close(summary=progress.done + progress.failed > 0)
         raise ClusterLost(f"lost the connection to the scheduler at {scheduler or 'the local cluster'} "
                           f"({type(e).__name__})") from None
     finally:

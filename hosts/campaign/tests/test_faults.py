@@ -191,7 +191,8 @@ class ClusterFaults(unittest.TestCase):
         file = self.campaign()
         run = run_campaign(["run", file, "--out", self.out, "--scheduler", "tcp://127.0.0.1:9"], timeout=60)
         self.assertEqual(run.returncode, 3, run.stdout)
-        self.assertEqual(run.stdout.strip().splitlines()[-1][:16], "ostrel-campaign:")
+        self.assertEqual(len(run.stdout.strip().splitlines()), 1, run.stdout)
+        self.assertEqual(run.stdout[:16], "ostrel-campaign:")
         self.assertIn("no scheduler at tcp://127.0.0.1:9", run.stdout)
         self.assertNotIn("Traceback", run.stdout)
 
