@@ -28,6 +28,17 @@ class ConfigError(Exception):
     """A bad campaign file; the message names the key."""
 
 
+SHOWN_CHARACTERS = 200
+
+
+def _shown(value):
+    """A value as an error message quotes it, cut to a few hundred characters."""
+    text = repr(value)
+    if len(text) <= SHOWN_CHARACTERS:
+        return text
+    return f"{text[:SHOWN_CHARACTERS]}... ({len(text) - SHOWN_CHARACTERS} characters more)"
+
+
 # Bounds of the work, checked before any of it starts.
 MAX_SPEED = 100.0            # m/s, any wind of a case
 MAX_DURATION = 86400.0       # s, one case
@@ -111,10 +122,10 @@ class Table:
         if value is None:
             return None
         if isinstance(value, bool) or not isinstance(value, (int, float)):
-            raise ConfigError(f"{self.name(key)}: {value!r} is not a number")
+            raise ConfigError(f"{self.name(key)}: {_shown(value)} is not a number")
         value = float(value)
         if value != value or value in (float("inf"), float("-inf")):
-            raise ConfigError(f"{self.name(key)}: {value!r} is not finite")
+            raise ConfigError(f"{self.name(key)}: {_shown(value)} is not finite")
         if minimum is not None and value < minimum:
             raise ConfigError(f"{self.name(key)}: {value:g} is below {minimum:g}")
         if above is not None and not value > above:
@@ -128,7 +139,7 @@ class Table:
         if value is None:
             return None
         if isinstance(value, bool) or not isinstance(value, int):
-            raise ConfigError(f"{self.name(key)}: {value!r} is not an integer")
+            raise ConfigError(f"{self.name(key)}: {_shown(value)} is not an integer")
         if minimum is not None and value < minimum:
             raise ConfigError(f"{self.name(key)}: {value} is below {minimum}")
         if maximum is not None and value > maximum:
@@ -140,9 +151,9 @@ class Table:
         if value is None:
             return None
         if not isinstance(value, str):
-            raise ConfigError(f"{self.name(key)}: {value!r} is not a string")
+            raise ConfigError(f"{self.name(key)}: {_shown(value)} is not a string")
         if choices is not None and value not in choices:
-            raise ConfigError(f"{self.name(key)}: {value!r} is not one of {', '.join(choices)}")
+            raise ConfigError(f"{self.name(key)}: {_shown(value)} is not one of {', '.join(choices)}")
         return value
 
     def path(self, key, base, default=None, required=False, kind="file"):
@@ -209,7 +220,7 @@ def parse(data, base, sim_program=None, large=False):
     names = [c["name"] for c in load_cases]
     for i, n in enumerate(names):
         if n in names[:i]:
-            raise ConfigError(f"load_case[{i}].name: {n!r} is used twice")
+            raise ConfigError(f"load_case[{i}].name: {_shown(n)} is used twice")
     root.done()
     return dict(campaign=campaign, turbine=turbine, controllers=controllers, sim=sim, openfast=openfast,
                 statistics=statistics, load_cases=load_cases)
@@ -257,7 +268,7 @@ def _controllers(t, host, base, campaign):
             if n not in t.data:
                 raise ConfigError(f"campaign.controllers: no [controllers.{n}]")
             if n in order[:i]:
-                raise ConfigError(f"campaign.controllers: {n!r} is listed twice")
+                raise ConfigError(f"campaign.controllers: {_shown(n)} is listed twice")
         names = order
     if not names:
         raise ConfigError("controllers: no controller")
@@ -296,7 +307,7 @@ def _sim_options(t):
     for i in range(0, len(words), 2):
         name = words[i]
         if name not in SIM_OPTIONS:
-            raise ConfigError(f"{t.name('sim_options')}: {name!r} is not an option a controller sets "
+            raise ConfigError(f"{t.name('sim_options')}: {_shown(name)} is not an option a controller sets "
                               f"({', '.join(SIM_OPTIONS)})")
         if i + 1 == len(words):
             raise ConfigError(f"{t.name('sim_options')}: {name} has no value")
@@ -306,7 +317,7 @@ def _sim_options(t):
         except ValueError:
             value = float("nan")
         if not (math.isfinite(value) and (kind == "finite" or value >= 0.0) and (kind != "positive" or value > 0.0)):
-            raise ConfigError(f"{t.name('sim_options')}: {name} {words[i + 1]!r} is not a {kind} number")
+            raise ConfigError(f"{t.name('sim_options')}: {name} {_shown(words[i + 1])} is not a {kind} number")
     return options
 
 
@@ -323,7 +334,7 @@ def _openfast(t, base):
     case = t.path("case", base, required=True, kind="folder")
     fst = t.text("fst", required=True)
     if os.path.basename(fst) != fst or not os.path.isfile(os.path.join(case, fst)):
-        raise ConfigError(f"openfast.fst: {fst!r} is not a file in {case}")
+        raise ConfigError(f"openfast.fst: {_shown(fst)} is not a file in {case}")
     support = []
     for i, p in enumerate(_string_list(t, "support")):
         path = os.path.normpath(os.path.join(base, p))
@@ -355,7 +366,7 @@ def _statistics(t, host):
         if host == "openfast" and isinstance(c, str) and re.fullmatch(r"[A-Za-z][A-Za-z0-9_]*", c):
             continue  # an output channel of the OpenFAST case, checked against its output
         if c not in known:
-            raise ConfigError(f"statistics.channels[{i}]: {c!r} is not a channel of the {host} host "
+            raise ConfigError(f"statistics.channels[{i}]: {_shown(c)} is not a channel of the {host} host "
                               f"({', '.join(known)})")
     if len(set(channels)) != len(channels):
         raise ConfigError("statistics.channels: a channel appears twice")
@@ -398,7 +409,7 @@ def _speeds(t):
             raise ConfigError(f"{t.name('speeds')}: {len(speeds)} wind speeds is more than {MAX_BINS}")
         for i, v in enumerate(speeds):
             if isinstance(v, bool) or not isinstance(v, (int, float)) or not 0 < v <= MAX_SPEED:
-                raise ConfigError(f"{t.name('speeds')}[{i}]: {v!r} is not a wind speed above 0 and up to "
+                raise ConfigError(f"{t.name('speeds')}[{i}]: {_shown(v)} is not a wind speed above 0 and up to "
                                   f"{MAX_SPEED:g} m/s")
         speeds = [float(v) for v in speeds]
     else:
@@ -455,7 +466,7 @@ def _load_case(t, turbine, base, host="sim"):
         for i, s in enumerate(steps):
             if (not isinstance(s, list) or len(s) != 2 or
                     any(isinstance(x, bool) or not isinstance(x, (int, float)) or not math.isfinite(x) for x in s)):
-                raise ConfigError(f"{t.name('steps')}[{i}]: {s!r} is not [time, speed change]")
+                raise ConfigError(f"{t.name('steps')}[{i}]: {_shown(s)} is not [time, speed change]")
         case["steps"] = [[float(a), float(b)] for a, b in steps]
         _check_steps(t, case)
     if condition == "file":

@@ -58,13 +58,23 @@ def _write(folder, name, data, mode=0o644):
 def tail(output, lines=4):
     """The last lines of a program's output on one line, up to OpenFAST's
     closing words after a fatal error (the message is the lines before them)."""
-    kept = [line.strip() for line in output.splitlines() if line.strip()]
+    kept = [_cut(line.strip()) for line in output.splitlines() if line.strip()]
     for i, line in enumerate(kept):
         if "OpenFAST encountered an error" in line:
             before = line[:line.index("OpenFAST encountered an error")].strip()
             kept = kept[:i] + ([before] if before else [])
             break
     return " ".join(kept[-lines:])
+
+
+LINE_CHARACTERS = 300
+
+
+def _cut(line):
+    """A program's output line as a case's error quotes it: a few hundred characters."""
+    if len(line) <= LINE_CHARACTERS:
+        return line
+    return f"{line[:LINE_CHARACTERS]}... ({len(line) - LINE_CHARACTERS} characters more)"
 
 
 def _prctl():
@@ -104,7 +114,7 @@ def _run(command, cwd, timeout, what):
         raise CaseError(f"{what} did not finish in {timeout:g} s") from None
     finally:
         _kill_group(p)
-    output = stdout.decode(errors="replace")
+    output = stdout.decode(errors="replace").replace(cwd + os.sep, "")  # names in the case folder, not its path
     if p.returncode != 0:
         raise CaseError(f"{what} exited with status {p.returncode}: {tail(output)}")
     return output

@@ -3,6 +3,7 @@ could run refused by `plan` (exit 2, the key named), work bounded before it
 starts, a closed output pipe, a byte-order mark, an output folder that cannot
 be written, and what earlier runs left in the output folder."""
 
+import json
 import os
 import subprocess
 import unittest
@@ -60,6 +61,30 @@ class Refused(unittest.TestCase):
         run = self.plan(large, "--large")
         self.assertEqual(run.returncode, 0, run.stdout[-300:])
         self.assertIn("21000 cases", run.stdout)
+
+    def test_messages_quoting_a_bad_line_are_cut(self):
+        """A 5000-character value in the campaign file, a 2000-character line
+        of a wind file: the errors name the key or the file and line, in a few
+        hundred characters."""
+        controller = HEAD.replace("[controllers.ostrel]", '[controllers.ostrel]\nsim_options = ["--' + "x" * 5000
+                                  + '", "1"]')
+        run = self.plan(controller + CASE)
+        self.assertEqual(run.returncode, 2, run.stdout[:300])
+        self.assertIn("controllers.ostrel.sim_options: '--xxxx", run.stdout)
+        self.assertIn("characters more", run.stdout)
+        self.assertLess(len(run.stdout), 700)
+
+        self.scratch.write("w.hh", "0 10 0 0 0 0.2 0 0\n5 10 0 0 0 0.2 0 0 " + "7" * 2000 + "\n20 12 0 0 0 0.2 0 0\n")
+        file = self.scratch.write("f.toml", HEAD + '\n[[load_case]]\nname = "f"\ncondition = "file"\n'
+                                  'file = "w.hh"\nspeeds = [10.0]\nduration = 20.0\n')
+        out = os.path.join(self.scratch.path, "out")
+        run = run_campaign(["run", file, "--out", out, "--workers", "1"])
+        self.assertEqual(run.returncode, 1, run.stdout[:500])
+        with open(os.path.join(out, "cases", "f-ostrel-v10-s1.json")) as f:
+            error = json.load(f)["error"]
+        self.assertIn("wind.hh:2:", error)
+        self.assertIn("characters more", error)
+        self.assertLess(len(error), 700)
 
     def test_a_byte_order_mark_is_read(self):
         path = os.path.join(self.scratch.path, "bom.toml")
