@@ -388,7 +388,7 @@ def run(campaign, cases, out, workers=None, scheduler=None, force=False, stream=
                 if progress.terminal and now - last_count > 0.5:
                     progress.draw(running_count(client, set(state.inflight)))
                     last_count = now
-                time.sleep(0.05)
+                time.sleep(0.005)  # a free worker thread waits no longer for its next case
         if timings is not None:
             timings["finished"] = time.monotonic()
         progress.close()
