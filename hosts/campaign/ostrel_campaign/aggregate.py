@@ -74,9 +74,12 @@ def summary_rows(campaign, records):
             row[f"{c}_mean_of_max"] = mean([s["max"] for s in stats])
             row[f"{c}_max_of_max"] = max(s["max"] for s in stats)
             row[f"{c}_min_of_min"] = min(s["min"] for s in stats)
+            row[f"{c}_mean_of_min"] = mean([s["min"] for s in stats])
             row[f"{c}_std_mean"] = mean([s["std"] for s in stats])
             row[f"{c}_design_mean_of_max"] = factor * row[f"{c}_mean_of_max"]
             row[f"{c}_design_max_of_max"] = factor * row[f"{c}_max_of_max"]
+            row[f"{c}_design_mean_of_min"] = factor * row[f"{c}_mean_of_min"]
+            row[f"{c}_design_min_of_min"] = factor * row[f"{c}_min_of_min"]
             if c in fatigue:
                 seconds = math.fsum(r["scalars"]["window_seconds"] for r in rs)
                 row[f"{c}_del"] = (math.fsum(s["damage"] for s in stats) / seconds) ** (1.0 / fatigue[c])

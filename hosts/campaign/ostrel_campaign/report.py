@@ -235,14 +235,23 @@ def _design_extremes(campaign, summary, units):
         return []
     rows = []
     for lc in campaign["load_cases"]:
-        statistic = "mean_of_max" if lc["seeds"] >= 6 else "max_of_max"
+        seeds = lc["seeds"] >= 6
         for c in campaign["controllers"]:
             bins = _rows_of(summary, lc["name"], c["name"])
             if bins:
-                rows.append([lc["name"], c["name"], statistic.replace("_", " ")] + [
-                    f"{max(r[f'{ch}_{statistic}'] for r in bins):.5g} / "
-                    f"{max(r[f'{ch}_design_{statistic}'] for r in bins):.5g}" for ch in loads])
+                rows.append([lc["name"], c["name"], "mean of" if seeds else "extreme of"] +
+                            [_extreme(bins, ch, seeds) for ch in loads])
     return ["", "## Extreme loads", "",
-            "The largest over the load case's bins of the mean of the seeds' maxima (six seeds or more) or else "
-            "of their maximum; characteristic / design (times the load case's safety factor).", "",
-            _table(["load case", "controller", "extreme"] + [label(ch, units) for ch in loads], rows)]
+            "The extreme over the load case's bins, of the larger magnitude of the maxima and the minima: of "
+            "the mean of the seeds' maxima or minima (six seeds or more), else of their maximum or minimum; "
+            "characteristic / design (times the load case's safety factor).", "",
+            _table(["load case", "controller", "seeds' extremes"] + [label(ch, units) for ch in loads], rows)]
+
+
+def _extreme(bins, channel, seeds):
+    high, low = ("mean_of_max", "mean_of_min") if seeds else ("max_of_max", "min_of_min")
+    top = max(bins, key=lambda r: r[f"{channel}_{high}"])
+    bottom = min(bins, key=lambda r: r[f"{channel}_{low}"])
+    if abs(bottom[f"{channel}_{low}"]) > abs(top[f"{channel}_{high}"]):
+        return f"{bottom[f'{channel}_{low}']:.5g} / {bottom[f'{channel}_design_{low}']:.5g}"
+    return f"{top[f'{channel}_{high}']:.5g} / {top[f'{channel}_design_{high}']:.5g}"

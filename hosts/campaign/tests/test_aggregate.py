@@ -56,6 +56,16 @@ class Aggregation(unittest.TestCase):
         self.assertEqual((gust["torque_design_max_of_max"], gust["torque_design_mean_of_max"]),
                          (1.35 * 20.0, 1.35 * 20.0))
         self.assertEqual(r["torque_design_max_of_max"], 7.0)
+        self.assertEqual((r["torque_mean_of_min"], r["torque_design_min_of_min"]), (0.0, 0.0))
+
+    def test_the_extreme_of_a_load_whose_peak_is_negative_is_its_minimum(self):
+        from ostrel_campaign import report
+        rows = [dict(m_max_of_max=-5.0, m_min_of_min=-40.0, m_design_max_of_max=-6.0, m_design_min_of_min=-48.0),
+                dict(m_max_of_max=10.0, m_min_of_min=-8.0, m_design_max_of_max=12.0, m_design_min_of_min=-9.6)]
+        self.assertEqual(report._extreme(rows, "m", seeds=False), "-40 / -48")
+        rows[0]["m_min_of_min"] = -9.0
+        rows[0]["m_design_min_of_min"] = -10.8
+        self.assertEqual(report._extreme(rows, "m", seeds=False), "10 / 12")
 
     def test_energy_and_lifetime_del_from_the_ntm_case(self):
         totals = aggregate.controller_totals(CAMPAIGN, self.records())

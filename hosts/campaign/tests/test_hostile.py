@@ -48,6 +48,8 @@ class Refused(unittest.TestCase):
                                                                                  "22.0, 23.0, 24.0, 25.0, 26.0, "
                                                                                  "27.0, 28.0]"),
              "load_case: 21000 cases is more than 20000; give --large"),
+            (HEAD + CASE.replace('"ntm"', '"ecd"') + "directions = [1, -1]\n",
+             "load_case[0].directions: the sim host's rotor sees no wind direction"),
             (HEAD.replace("[controllers.ostrel]", '[controllers.ostrel]\nparameters = "c.toml"') + CASE,
              "controllers.ostrel.parameters: the sim host takes no parameter set yet"),
         ]
@@ -57,7 +59,7 @@ class Refused(unittest.TestCase):
                 self.assertEqual(run.returncode, 2, run.stdout)
                 self.assertIn(message, run.stdout)
                 self.assertNotIn("Traceback", run.stdout)
-        large = table[-2][0]
+        large = next(text for text, message in table if "give --large" in message)
         run = self.plan(large, "--large")
         self.assertEqual(run.returncode, 0, run.stdout[-300:])
         self.assertIn("21000 cases", run.stdout)
