@@ -3,11 +3,14 @@
 Per load case, controller and wind bin over the seeds: the mean of the
 means, the mean of the maxima (the extreme where six or more seeds are run)
 and the maximum of the maxima, the minimum of the minima, the seeds' spread
-of the mean, and the mean DEL. Per controller, from the DLC 1.2 load case
-(else the first NTM one, else the first): the power curve, the annual energy
-yield for the class's Rayleigh distribution, and the lifetime DEL of each
-fatigue channel, each bin's damage rate scaled by its Rayleigh weight and the
-design life.
+of the mean, the design maxima (times the load case's partial safety
+factor), and the bin's DEL as a damage equivalent: the seeds' damage summed
+over their windows' summed length, DEL = (sum D / sum T)^(1/m). Per
+controller, from the DLC 1.2 load case (else the first NTM one, else the
+first): the power curve, the annual energy yield for the class's Rayleigh
+distribution (the IEC 61400-12 bin method between cut-in and cut-out, or the
+bins' weights), and the lifetime DEL of each fatigue channel, each bin's
+damage rate scaled by its Rayleigh weight and the design life.
 """
 
 import csv
@@ -57,8 +60,10 @@ def group(records):
 def summary_rows(campaign, records):
     channels = campaign["statistics"]["channels"]
     fatigue = campaign["statistics"]["fatigue"]
+    factors = {lc["name"]: lc.get("safety_factor", 1.0) for lc in campaign["load_cases"]}
     rows = []
     for (lc, controller, speed), rs in group(records).items():
+        factor = factors.get(lc, 1.0)
         row = dict(load_case=lc, controller=controller, speed=speed, seeds=len(rs))
         for c in channels:
             stats = [r["channels"][c] for r in rs]
@@ -69,9 +74,15 @@ def summary_rows(campaign, records):
             row[f"{c}_mean_of_max"] = mean([s["max"] for s in stats])
             row[f"{c}_max_of_max"] = max(s["max"] for s in stats)
             row[f"{c}_min_of_min"] = min(s["min"] for s in stats)
+            row[f"{c}_mean_of_min"] = mean([s["min"] for s in stats])
             row[f"{c}_std_mean"] = mean([s["std"] for s in stats])
+            row[f"{c}_design_mean_of_max"] = factor * row[f"{c}_mean_of_max"]
+            row[f"{c}_design_max_of_max"] = factor * row[f"{c}_max_of_max"]
+            row[f"{c}_design_mean_of_min"] = factor * row[f"{c}_mean_of_min"]
+            row[f"{c}_design_min_of_min"] = factor * row[f"{c}_min_of_min"]
             if c in fatigue:
-                row[f"{c}_del_mean"] = mean([s["del"] for s in stats])
+                seconds = math.fsum(r["scalars"]["window_seconds"] for r in rs)
+                row[f"{c}_del"] = (math.fsum(s["damage"] for s in stats) / seconds) ** (1.0 / fatigue[c])
         row["pitch_travel_mean"] = mean([r["scalars"]["pitch_travel"] for r in rs])
         rows.append(row)
     return rows
@@ -104,11 +115,10 @@ def controller_totals(campaign, records):
         name = c["name"]
         t = dict(aep_mwh=None, lifetime_del={})
         pc = next(lc for lc in campaign["load_cases"] if lc["name"] == power_curve_case(campaign))
-        weights = iec.bin_weights(pc["speeds"], v_ave)
         if all((pc["name"], name, v) in groups for v in pc["speeds"]):
-            energy = [weights[v] * mean([r["channels"]["electrical_power"]["mean"]
-                                         for r in groups[(pc["name"], name, v)]]) for v in pc["speeds"]]
-            t["aep_mwh"] = math.fsum(energy) * iec.HOURS_PER_YEAR / 1000.0  # kW h -> MW h
+            power = {v: mean([r["channels"]["electrical_power"]["mean"] for r in groups[(pc["name"], name, v)]])
+                     for v in pc["speeds"]}
+            t["aep_mwh"] = annual_energy(power, turbine, campaign["statistics"].get("energy", "iec"))
         for channel, m in fatigue.items():
             damage = []
             complete = True
@@ -127,6 +137,26 @@ def controller_totals(campaign, records):
                 t["lifetime_del"][channel] = (math.fsum(damage) / campaign["statistics"]["reference_cycles"]) ** (1.0 / m)
         totals[name] = t
     return totals
+
+
+def annual_energy(power, turbine, method="iec"):
+    """MW h a year from the mean power of each bin (kW).
+
+    iec: the IEC 61400-12 bin method between cut-in and cut-out, AEP = N_h
+    sum_i (F(V_i) - F(V_i-1)) (P_i-1 + P_i) / 2 over consecutive bins, the
+    bins outside [cut_in, cut_out] left out (no energy below cut-in or above
+    cut-out). bins: each bin's power times its Rayleigh weight, the outer bins
+    reaching half a bin beyond the first and last."""
+    v_ave = turbine["annual_mean_speed"]
+    speeds = sorted(power)
+    if method == "bins":
+        weights = iec.bin_weights(speeds, v_ave)
+        energy = [weights[v] * power[v] for v in speeds]
+    else:
+        inside = [v for v in speeds if turbine["cut_in"] <= v <= turbine["cut_out"]]
+        energy = [(iec.rayleigh_probability(b, v_ave) - iec.rayleigh_probability(a, v_ave)) * (power[a] + power[b])
+                  / 2.0 for a, b in zip(inside, inside[1:])]
+    return math.fsum(energy) * iec.HOURS_PER_YEAR / 1000.0  # kW h -> MW h
 
 
 def csv_text(rows):

@@ -41,36 +41,26 @@ def definition_hash(definition):
     return hashlib.sha256(json.dumps(definition, sort_keys=True).encode()).hexdigest()
 
 
+def run_key(definition):
+    """What makes a run: the definition without its load case's name, so a
+    deterministic wind that several load cases share runs once."""
+    return definition_hash({k: v for k, v in definition.items() if k != "load_case"})
+
+
 def expand(campaign, digests):
-    """[{id, hash, definition}]; digests holds the sha256 of what each host
-    sends to its workers ("sim", "template", and each controller's files)."""
+    """[{id, hash, definition}]; digests holds the sha256 of what makes a
+    result: this package's code ("code"), what each host sends to its workers
+    ("sim", "template", each controller's files), the OpenFAST programs as
+    found here, and each controller's parameter set ("NAME.parameters")."""
     cases = []
-    turbine = campaign["turbine"]
-    host = campaign["campaign"]["host"]
+    openfast = campaign["campaign"]["host"] == "openfast"
     for lc in campaign["load_cases"]:
         wind = {k: lc[k] for k in ("condition", "duration", "transient", "event_start", "ramp_to", "steps")
                 if k in lc}
         if "file" in lc:
             wind["file_sha256"] = file_digest(lc["file"])
-        for speed in lc["speeds"]:
-            for number in range(1, lc["seeds"] + 1):
-                seed = derived_seed(campaign["campaign"]["seed"], lc["name"], speed, number)
-                for controller in campaign["controllers"]:
-                    definition = dict(
-                        host=host, load_case=lc["name"], speed=speed, seed_number=number, seed=seed,
-                        wind=wind, controller=dict(controller, sha256=digests.get(controller["name"])),
-                        turbine=turbine, statistics=campaign["statistics"], sim_sha256=digests["sim"])
-                    definition["controller"].pop("library", None)
-                    definition["controller"].pop("input", None)
-                    if host == "openfast":
-                        o = campaign["openfast"]
-                        definition["openfast"] = dict(fst=o["fst"], case_name=os.path.basename(o["case"]),
-                                                      template_sha256=digests["template"])
-                        if o["turbsim"] and lc["condition"] in ("ntm", "etm"):
-                            definition["openfast"]["turbsim"] = dict(grid=o["turbsim_grid"],
-                                                                     input_sha256=digests["turbsim_input"])
-                    cases.append(dict(id=case_id(lc["name"], controller["name"], speed, number),
-                                      hash=definition_hash(definition), definition=definition))
+        for direction in (lc.get("directions") if openfast else None) or [None]:
+            cases += _load_case_cases(campaign, lc, wind, direction, digests)
     ids = [c["id"] for c in cases]
     if len(set(ids)) != len(ids):
         seen = set()
@@ -79,4 +69,41 @@ def expand(campaign, digests):
                 raise ValueError(f"two cases would share the result file {i}.json: give the load cases or "
                                  "controllers names that differ in letters or digits")
             seen.add(i)
+    return cases
+
+
+def _load_case_cases(campaign, lc, wind, direction, digests):
+    """The cases of one load case (and one turn of its coherent gust)."""
+    cases = []
+    turbine = campaign["turbine"]
+    host = campaign["campaign"]["host"]
+    if direction is not None:
+        wind = dict(wind, direction=direction)
+    for speed in lc["speeds"]:
+        for number in range(1, lc["seeds"] + 1):
+            # a deterministic wind has no seed: the same wind in several load cases is one run
+            seed = (derived_seed(campaign["campaign"]["seed"], lc["name"], speed, number)
+                    if lc["condition"] in ("ntm", "etm") else 0)
+            for controller in campaign["controllers"]:
+                definition = dict(
+                    host=host, load_case=lc["name"], speed=speed, seed_number=number, seed=seed,
+                    wind=wind, controller=dict(controller, sha256=digests.get(controller["name"])),
+                    turbine=turbine, statistics=campaign["statistics"], sim_sha256=digests["sim"],
+                    code_sha256=digests["code"])
+                definition["controller"].pop("library", None)
+                definition["controller"].pop("input", None)
+                if definition["controller"].pop("parameters", None):
+                    definition["controller"]["parameters_sha256"] = digests[controller["name"] + ".parameters"]
+                if host == "openfast":
+                    o = campaign["openfast"]
+                    definition["openfast"] = dict(fst=o["fst"], case_name=os.path.basename(o["case"]),
+                                                  template_sha256=digests["template"],
+                                                  program_sha256=digests.get("openfast_program"))
+                    if o["turbsim"] and lc["condition"] in ("ntm", "etm"):
+                        definition["openfast"]["turbsim"] = dict(grid=o["turbsim_grid"],
+                                                                 input_sha256=digests["turbsim_input"],
+                                                                 program_sha256=digests.get("openfast_turbsim"))
+                suffix = "" if direction is None else ("-turn" if direction == 1 else "-turnback")
+                cases.append(dict(id=case_id(lc["name"], controller["name"], speed, number) + suffix,
+                                  hash=definition_hash(definition), definition=definition))
     return cases

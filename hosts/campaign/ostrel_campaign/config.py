@@ -4,7 +4,9 @@ Every key is known: an unknown key, a value of the wrong type or outside its
 range, and a load case that expands to no case are errors that name the key.
 """
 
+import math
 import os
+import re
 import tomllib
 
 from . import iec
@@ -24,6 +26,40 @@ DEFAULT_FATIGUE = {
 
 class ConfigError(Exception):
     """A bad campaign file; the message names the key."""
+
+
+SHOWN_CHARACTERS = 200
+
+
+def _shown(value):
+    """A value as an error message quotes it, cut to a few hundred characters."""
+    text = repr(value)
+    if len(text) <= SHOWN_CHARACTERS:
+        return text
+    return f"{text[:SHOWN_CHARACTERS]}... ({len(text) - SHOWN_CHARACTERS} characters more)"
+
+
+# Bounds of the work, checked before any of it starts.
+MAX_SPEED = 100.0            # m/s, any wind of a case
+MAX_DURATION = 86400.0       # s, one case
+MAX_SEEDS = 1000             # per wind speed
+MAX_BINS = 1000              # wind speeds of a load case
+LARGE_CAMPAIGN = 20000       # cases; more only with --large
+MAX_CASES = 1000000          # cases, even with --large
+
+# The ostrel-sim options a controller may set (the rest are the campaign's:
+# the wind, the duration, the output), and the values each takes.
+SIM_OPTIONS = {"--inertia": "positive", "--pitch-time-constant": "positive", "--pitch-rate-limit": "positive",
+               "--speed-sensor-lag": "non-negative", "--wind-sensor-lag": "non-negative",
+               "--initial-rpm": "non-negative", "--initial-pitch": "finite"}
+
+
+def _check_size(load_cases, controllers, large):
+    total = sum(len(lc["speeds"]) * lc["seeds"] for lc in load_cases) * controllers
+    if total > MAX_CASES:
+        raise ConfigError(f"load_case: {total} cases is more than {MAX_CASES} (the most a campaign runs)")
+    if total > LARGE_CAMPAIGN and not large:
+        raise ConfigError(f"load_case: {total} cases is more than {LARGE_CAMPAIGN}; give --large to run them")
 
 
 def _preset_bins(step):
@@ -81,29 +117,33 @@ class Table:
         self.used.add(key)
         return self.data[key]
 
-    def number(self, key, default=None, required=False, minimum=None, above=None):
+    def number(self, key, default=None, required=False, minimum=None, above=None, maximum=None):
         value = self.get(key, default, required)
         if value is None:
             return None
         if isinstance(value, bool) or not isinstance(value, (int, float)):
-            raise ConfigError(f"{self.name(key)}: {value!r} is not a number")
+            raise ConfigError(f"{self.name(key)}: {_shown(value)} is not a number")
         value = float(value)
         if value != value or value in (float("inf"), float("-inf")):
-            raise ConfigError(f"{self.name(key)}: {value!r} is not finite")
+            raise ConfigError(f"{self.name(key)}: {_shown(value)} is not finite")
         if minimum is not None and value < minimum:
             raise ConfigError(f"{self.name(key)}: {value:g} is below {minimum:g}")
         if above is not None and not value > above:
             raise ConfigError(f"{self.name(key)}: {value:g} must be above {above:g}")
+        if maximum is not None and value > maximum:
+            raise ConfigError(f"{self.name(key)}: {value:g} is above {maximum:g}")
         return value
 
-    def integer(self, key, default=None, required=False, minimum=None):
+    def integer(self, key, default=None, required=False, minimum=None, maximum=None):
         value = self.get(key, default, required)
         if value is None:
             return None
         if isinstance(value, bool) or not isinstance(value, int):
-            raise ConfigError(f"{self.name(key)}: {value!r} is not an integer")
+            raise ConfigError(f"{self.name(key)}: {_shown(value)} is not an integer")
         if minimum is not None and value < minimum:
             raise ConfigError(f"{self.name(key)}: {value} is below {minimum}")
+        if maximum is not None and value > maximum:
+            raise ConfigError(f"{self.name(key)}: {value} is above {maximum}")
         return value
 
     def text(self, key, default=None, required=False, choices=None):
@@ -111,9 +151,9 @@ class Table:
         if value is None:
             return None
         if not isinstance(value, str):
-            raise ConfigError(f"{self.name(key)}: {value!r} is not a string")
+            raise ConfigError(f"{self.name(key)}: {_shown(value)} is not a string")
         if choices is not None and value not in choices:
-            raise ConfigError(f"{self.name(key)}: {value!r} is not one of {', '.join(choices)}")
+            raise ConfigError(f"{self.name(key)}: {_shown(value)} is not one of {', '.join(choices)}")
         return value
 
     def path(self, key, base, default=None, required=False, kind="file"):
@@ -136,22 +176,27 @@ class Table:
             raise ConfigError(f"{self.name(unknown[0])}: unknown key")
 
 
-def load(path, sim_program=None):
+def load(path, sim_program=None, large=False):
     """The campaign in the file, as a dict; raises ConfigError."""
     try:
         with open(path, "rb") as f:
-            data = tomllib.load(f)
+            raw = f.read()
     except OSError as e:
         raise ConfigError(f"{path}: {e.strerror}") from None
+    try:
+        text = raw.decode("utf-8")
+        data = tomllib.loads(text[1:] if text.startswith("\ufeff") else text)  # a UTF-8 byte-order mark is read
+    except UnicodeDecodeError as e:
+        raise ConfigError(f"{path}: not UTF-8 text (byte {e.start})") from None
     except tomllib.TOMLDecodeError as e:
         raise ConfigError(f"{path}: {e}") from None
     try:
-        return parse(data, os.path.dirname(os.path.abspath(path)), sim_program)
+        return parse(data, os.path.dirname(os.path.abspath(path)), sim_program, large)
     except ConfigError as e:
         raise ConfigError(f"{path}: {e}") from None
 
 
-def parse(data, base, sim_program=None):
+def parse(data, base, sim_program=None, large=False):
     root = Table(data, "")
     campaign = _campaign(root.table("campaign", required=True))
     host = campaign["host"]
@@ -165,16 +210,17 @@ def parse(data, base, sim_program=None):
     cases = root.get("load_case", required=True)
     if not isinstance(cases, list) or not cases:
         raise ConfigError("load_case: needs at least one [[load_case]]")
-    load_cases = [_load_case(Table(c, f"load_case[{i}]"), turbine, base) for i, c in enumerate(cases)]
+    load_cases = [_load_case(Table(c, f"load_case[{i}]"), turbine, base, host) for i, c in enumerate(cases)]
     if openfast is not None and openfast["turbsim"] and turbine["turbulence_category"] == "A+":
         for i, lc in enumerate(load_cases):
             if lc["condition"] in ("ntm", "etm"):
                 raise ConfigError(f"turbine.turbulence_category: TurbSim's edition-3 models have no category A+ "
                                   f"(load_case[{i}] is {lc['condition'].upper()} through TurbSim)")
+    _check_size(load_cases, len(controllers), large)
     names = [c["name"] for c in load_cases]
     for i, n in enumerate(names):
         if n in names[:i]:
-            raise ConfigError(f"load_case[{i}].name: {n!r} is used twice")
+            raise ConfigError(f"load_case[{i}].name: {_shown(n)} is used twice")
     root.done()
     return dict(campaign=campaign, turbine=turbine, controllers=controllers, sim=sim, openfast=openfast,
                 statistics=statistics, load_cases=load_cases)
@@ -222,18 +268,23 @@ def _controllers(t, host, base, campaign):
             if n not in t.data:
                 raise ConfigError(f"campaign.controllers: no [controllers.{n}]")
             if n in order[:i]:
-                raise ConfigError(f"campaign.controllers: {n!r} is listed twice")
+                raise ConfigError(f"campaign.controllers: {_shown(n)} is listed twice")
         names = order
     if not names:
         raise ConfigError("controllers: no controller")
     result = []
     for name in names:
         c = t.table(name)
+        if c.has("parameters"):
+            # the place of a controller's parameter set file: its bytes enter the
+            # cases' hash (cases.expand) once the hosts take --parameters
+            c.path("parameters", base)
+            raise ConfigError(f"{c.name('parameters')}: the {host} host takes no parameter set yet")
         if host == "openfast":
             result.append(dict(name=name, library=c.path("library", base, required=True),
                                input=c.path("input", base, required=True)))
         else:
-            result.append(dict(name=name, options=_string_list(c, "sim_options")))
+            result.append(dict(name=name, options=_sim_options(c)))
         c.done()
     for n in t.data:
         t.used.add(n)
@@ -245,6 +296,29 @@ def _string_list(t, key):
     if not isinstance(value, list) or not all(isinstance(v, str) for v in value):
         raise ConfigError(f"{t.name(key)}: must be a list of strings")
     return value
+
+
+def _sim_options(t):
+    """A controller's ostrel-sim options: each one of SIM_OPTIONS with its value."""
+    options = _string_list(t, "sim_options")
+    words = []
+    for o in options:
+        words += o.split("=", 1) if o.startswith("--") and "=" in o else [o]
+    for i in range(0, len(words), 2):
+        name = words[i]
+        if name not in SIM_OPTIONS:
+            raise ConfigError(f"{t.name('sim_options')}: {_shown(name)} is not an option a controller sets "
+                              f"({', '.join(SIM_OPTIONS)})")
+        if i + 1 == len(words):
+            raise ConfigError(f"{t.name('sim_options')}: {name} has no value")
+        kind = SIM_OPTIONS[name]
+        try:
+            value = float(words[i + 1])
+        except ValueError:
+            value = float("nan")
+        if not (math.isfinite(value) and (kind == "finite" or value >= 0.0) and (kind != "positive" or value > 0.0)):
+            raise ConfigError(f"{t.name('sim_options')}: {name} {_shown(words[i + 1])} is not a {kind} number")
+    return options
 
 
 def _sim(t, base, sim_program):
@@ -260,7 +334,7 @@ def _openfast(t, base):
     case = t.path("case", base, required=True, kind="folder")
     fst = t.text("fst", required=True)
     if os.path.basename(fst) != fst or not os.path.isfile(os.path.join(case, fst)):
-        raise ConfigError(f"openfast.fst: {fst!r} is not a file in {case}")
+        raise ConfigError(f"openfast.fst: {_shown(fst)} is not a file in {case}")
     support = []
     for i, p in enumerate(_string_list(t, "support")):
         path = os.path.normpath(os.path.join(base, p))
@@ -280,23 +354,44 @@ def _openfast(t, base):
 
 
 def _statistics(t, host):
-    channels = t.get("channels", OPENFAST_CHANNELS if host == "openfast" else COMMON_CHANNELS)
+    """The channels (on OpenFAST also any output channel by its name), the
+    fatigue channels with their Woehler exponent (and, for Goodman's mean-load
+    correction, the channel's ultimate load), the energy method and the
+    fatigue safety factor."""
     known = OPENFAST_CHANNELS if host == "openfast" else COMMON_CHANNELS
+    channels = t.get("channels", known)
     if not isinstance(channels, list) or not channels:
         raise ConfigError("statistics.channels: must be a non-empty list")
     for i, c in enumerate(channels):
+        if host == "openfast" and isinstance(c, str) and re.fullmatch(r"[A-Za-z][A-Za-z0-9_]*", c):
+            continue  # an output channel of the OpenFAST case, checked against its output
         if c not in known:
-            raise ConfigError(f"statistics.channels[{i}]: {c!r} is not a channel of the {host} host "
+            raise ConfigError(f"statistics.channels[{i}]: {_shown(c)} is not a channel of the {host} host "
                               f"({', '.join(known)})")
+    if len(set(channels)) != len(channels):
+        raise ConfigError("statistics.channels: a channel appears twice")
     fatigue_table = t.table("fatigue")
     fatigue = dict(DEFAULT_FATIGUE[host]) if not t.has("fatigue") else {}
+    goodman = {}
     for c in list(fatigue_table.data):
         if c not in channels:
             raise ConfigError(f"{fatigue_table.name(c)}: not among statistics.channels")
-        fatigue[c] = fatigue_table.number(c, above=0.0)
+        if isinstance(fatigue_table.data[c], dict):
+            entry = fatigue_table.table(c)
+            fatigue[c] = entry.number("m", required=True, above=0.0)
+            ultimate = entry.number("ultimate", above=0.0)
+            if ultimate is not None:
+                goodman[c] = ultimate
+            entry.done()
+        else:
+            fatigue[c] = fatigue_table.number(c, above=0.0)
     fatigue = {c: m for c, m in fatigue.items() if c in channels}
     s = dict(channels=list(channels), fatigue=fatigue,
-             reference_cycles=t.number("reference_cycles", 1e7, above=0.0))
+             reference_cycles=t.number("reference_cycles", 1e7, above=0.0),
+             energy=t.text("energy", "iec", choices=("iec", "bins")),
+             fatigue_safety_factor=t.number("fatigue_safety_factor", 1.0, above=0.0))
+    if goodman:
+        s["goodman"] = goodman
     t.done()
     return s
 
@@ -310,17 +405,22 @@ def _speeds(t):
             raise ConfigError(f"{t.name('speeds')}: must be a list of wind speeds")
         if not speeds:
             raise ConfigError(f"{t.name('speeds')}: no wind speed")
+        if len(speeds) > MAX_BINS:
+            raise ConfigError(f"{t.name('speeds')}: {len(speeds)} wind speeds is more than {MAX_BINS}")
         for i, v in enumerate(speeds):
-            if isinstance(v, bool) or not isinstance(v, (int, float)) or not v > 0:
-                raise ConfigError(f"{t.name('speeds')}[{i}]: {v!r} is not a positive wind speed")
+            if isinstance(v, bool) or not isinstance(v, (int, float)) or not 0 < v <= MAX_SPEED:
+                raise ConfigError(f"{t.name('speeds')}[{i}]: {_shown(v)} is not a wind speed above 0 and up to "
+                                  f"{MAX_SPEED:g} m/s")
         speeds = [float(v) for v in speeds]
     else:
         b = t.table("bins")
-        first = b.number("from", required=True, above=0.0)
-        last = b.number("to", required=True, above=0.0)
+        first = b.number("from", required=True, above=0.0, maximum=MAX_SPEED)
+        last = b.number("to", required=True, above=0.0, maximum=MAX_SPEED)
         step = b.number("step", required=True, above=0.0)
         b.done()
         count = int((last - first) / step + 1e-9) + 1 if last >= first else 0
+        if count > MAX_BINS:
+            raise ConfigError(f"{b.name('step')}: {count} wind speeds is more than {MAX_BINS}")
         if count == 0:
             raise ConfigError(f"{b.name('to')}: {last:g} is below from = {first:g}, no wind speed")
         speeds = [round(first + i * step, 9) for i in range(count)]
@@ -329,7 +429,7 @@ def _speeds(t):
     return sorted(speeds)
 
 
-def _load_case(t, turbine, base):
+def _load_case(t, turbine, base, host="sim"):
     name = t.text("name", required=True)
     if not name.strip():
         raise ConfigError(f"{t.name('name')}: empty")
@@ -341,9 +441,10 @@ def _load_case(t, turbine, base):
     case = dict(name=name, preset=preset,
                 condition=t.text("condition", required=True, choices=CONDITIONS),
                 speeds=_speeds(t),
-                seeds=t.integer("seeds", 1, minimum=1),
-                duration=t.number("duration", required=True, above=0.0),
-                transient=t.number("transient", 0.0, minimum=0.0))
+                seeds=t.integer("seeds", 1, minimum=1, maximum=MAX_SEEDS),
+                duration=t.number("duration", required=True, above=0.0, maximum=MAX_DURATION),
+                transient=t.number("transient", 0.0, minimum=0.0),
+                safety_factor=t.number("safety_factor", 1.0, above=0.0))
     if not case["transient"] < case["duration"]:
         raise ConfigError(f"{t.name('transient')}: {case['transient']:g} s leaves nothing of the "
                           f"{case['duration']:g} s run")
@@ -354,16 +455,18 @@ def _load_case(t, turbine, base):
     if condition in ("eog", "ecd"):
         case["event_start"] = t.number("event_start", case["transient"], minimum=0.0)
         _check_event(t, case, turbine)
+    if condition == "ecd":
+        case["directions"] = _directions(t, host)
     if condition == "ramp":
-        case["ramp_to"] = t.number("ramp_to", required=True, minimum=0.0)
+        case["ramp_to"] = t.number("ramp_to", required=True, minimum=0.0, maximum=MAX_SPEED)
     if condition == "steps":
         steps = t.get("steps", required=True)
         if not isinstance(steps, list) or not steps:
             raise ConfigError(f"{t.name('steps')}: must be a non-empty list of [time, speed change]")
         for i, s in enumerate(steps):
             if (not isinstance(s, list) or len(s) != 2 or
-                    any(isinstance(x, bool) or not isinstance(x, (int, float)) for x in s)):
-                raise ConfigError(f"{t.name('steps')}[{i}]: {s!r} is not [time, speed change]")
+                    any(isinstance(x, bool) or not isinstance(x, (int, float)) or not math.isfinite(x) for x in s)):
+                raise ConfigError(f"{t.name('steps')}[{i}]: {_shown(s)} is not [time, speed change]")
         case["steps"] = [[float(a), float(b)] for a, b in steps]
         _check_steps(t, case)
     if condition == "file":
@@ -372,6 +475,18 @@ def _load_case(t, turbine, base):
             raise ConfigError(f"{t.name('speeds')}: a wind file case has one wind speed (its label)")
     t.done()
     return case
+
+
+def _directions(t, host):
+    """The coherent gust's turn: 1 as the wind model writes it, -1 the other
+    way. OpenFAST runs both by default; the sim host's rotor sees the speed only."""
+    directions = t.get("directions", [1, -1] if host == "openfast" else [1])
+    if (not isinstance(directions, list) or not directions or len(set(directions)) != len(directions)
+            or any(isinstance(d, bool) or d not in (1, -1) for d in directions)):
+        raise ConfigError(f"{t.name('directions')}: must be [1], [-1] or [1, -1]")
+    if host != "openfast" and directions != [1]:
+        raise ConfigError(f"{t.name('directions')}: the {host} host's rotor sees no wind direction (only [1])")
+    return directions
 
 
 def _check_event(t, case, turbine):
@@ -408,3 +523,6 @@ def _check_steps(t, case):
         lowest = min(case["speeds"])
         if lowest + change < 0.0:
             raise ConfigError(f"{where}: {change:g} m/s from {lowest:g} m/s is a negative wind speed")
+        highest = max(case["speeds"])
+        if highest + change > MAX_SPEED:
+            raise ConfigError(f"{where}: {change:g} m/s from {highest:g} m/s is above {MAX_SPEED:g} m/s")

@@ -1,26 +1,36 @@
 """Runs a campaign's cases on Dask: a local cluster of single-threaded worker
 processes by default, or the cluster behind a scheduler address.
 
-One task per case. What a worker needs travels with the tasks, scattered once
-to every worker as bytes (ostrel-sim, the case template, the controller files),
-so the workers share no file system with the client. Each finished case is
-written to the output folder at once; a case that fails is recorded with its
-error and the others go on. Dask reschedules the case of a lost worker.
+One task per case, at most one a worker thread at a time. Every case
+carries what its worker needs, as bytes (ostrel-sim, the case template, the
+controller files): no case depends on data that a lost worker held, and the
+scheduler places each case on any free worker; the workers share no file
+system with the client. Each finished case is written to the output
+folder at once; a case that fails (its program's exit, its time limit, a
+worker it killed as often as the scheduler allows) is recorded with its
+error and the others go on. A case cancelled under it by the cluster is
+submitted again; a scheduler that stays unreachable, or a cluster without
+workers, past the grace period stops the run (ClusterLost) with no case
+written as failed.
 """
 
 import hashlib
 import io
 import logging
 import os
+import shutil
 import signal
 import tarfile
 import tempfile
 import time
 import traceback
+import warnings
+from collections import deque
 import zipfile
 
 from .hosts import run_case
 from .progress import Progress
+from .cases import run_key
 from .store import ResultStore
 
 
@@ -57,7 +67,7 @@ class Payload:
     def __init__(self, campaign):
         self.host = campaign["campaign"]["host"]
         self.sim = read_bytes(campaign["sim"]["program"])
-        self.digests = {"sim": sha256(self.sim)}
+        self.digests = {"sim": sha256(self.sim), "code": code_digest()}
         self.template = None
         self.turbsim_input = None
         self.controllers = {}
@@ -80,29 +90,29 @@ class Payload:
         if self.host == "openfast":
             o = campaign["openfast"]
             self.limits = dict(timeout=o["timeout"], program=o["program"], turbsim=o["turbsim"])
+            # the programs as this machine has them (the workers' are theirs to keep the same)
+            for name in ("program", "turbsim"):
+                path = shutil.which(o[name]) if o[name] else None
+                if path:
+                    self.digests[f"openfast_{name}"] = sha256(read_bytes(path))
+        for c in campaign["controllers"]:
+            if c.get("parameters"):
+                self.digests[f"{c['name']}.parameters"] = sha256(read_bytes(c["parameters"]))
 
-    def scatter(self, client):
-        """This package uploaded to the workers (and to any that join later);
-        futures of the bytes, replicated on every worker."""
+    def send(self, client):
+        """This package uploaded to the workers (and to any that join later)."""
         upload_package(client)
-        def out(data):
-            return client.scatter(data, broadcast=True, hash=False) if data is not None else None
-        self.futures = dict(sim=out(self.sim), template=out(self.template), turbsim_input=out(self.turbsim_input),
-                            controllers={n: (out(a), out(b)) for n, (a, b) in self.controllers.items()},
-                            wind_files={n: out(b) for n, b in self.wind_files.items()})
 
     def arguments(self, case):
         d = case["definition"]
-        f = self.futures
-        library, library_input = f["controllers"].get(d["controller"]["name"], (None, None))
-        turbsim_input = f["turbsim_input"] if "turbsim" in d.get("openfast", {}) else None
-        return (d, self.limits, f["sim"], f["template"], library, library_input, f["wind_files"].get(d["load_case"]),
+        library, library_input = self.controllers.get(d["controller"]["name"], (None, None))
+        turbsim_input = self.turbsim_input if "turbsim" in d.get("openfast", {}) else None
+        return (d, self.limits, self.sim, self.template, library, library_input, self.wind_files.get(d["load_case"]),
                 turbsim_input)
 
 
-def package_zip():
-    """This package as a zip, the same bytes for the same sources."""
-    here = os.path.dirname(os.path.abspath(__file__))
+def package_zip(here=os.path.dirname(os.path.abspath(__file__))):
+    """This package (its folder `here`) as a zip, the same bytes for the same sources."""
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w") as z:
         for name in sorted(os.listdir(here)):
@@ -110,6 +120,19 @@ def package_zip():
                 info = zipfile.ZipInfo(f"ostrel_campaign/{name}", date_time=(1980, 1, 1, 0, 0, 0))
                 z.writestr(info, read_bytes(os.path.join(here, name)))
     return buffer.getvalue()
+
+
+# The modules a worker runs for a case: what makes a result, and so enters its hash.
+CASE_MODULES = ("__init__.py", "hosts.py", "statistics.py", "rainflow.py")
+
+
+def code_digest(here=os.path.dirname(os.path.abspath(__file__))):
+    """The SHA-256 of the modules that make a case's result (not the report's)."""
+    h = hashlib.sha256()
+    for name in CASE_MODULES:
+        data = read_bytes(os.path.join(here, name))
+        h.update(f"{name} {len(data)}\n".encode() + data)
+    return h.hexdigest()
 
 
 def upload_package(client):
@@ -131,19 +154,39 @@ def core_count():
         return os.cpu_count() or 1
 
 
-def connect(workers, scheduler):
+class ClusterLost(Exception):
+    """The cluster, not a case, stopped the run; the message says what was lost."""
+
+
+CONNECT_SECONDS = 10.0
+
+
+def connect(workers, scheduler, grace=60.0):
     """A Dask client on the scheduler, or on a new local cluster of `workers`
-    single-threaded worker processes on 127.0.0.1."""
+    single-threaded worker processes on 127.0.0.1. The client tries to
+    reconnect to a lost scheduler for `grace` seconds."""
     from distributed import Client, LocalCluster
     if scheduler:
-        return Client(scheduler, timeout="30s")
-    cluster = LocalCluster(n_workers=workers or core_count(), threads_per_worker=1, processes=True,
-                           host="127.0.0.1", dashboard_address=None,
-                           # the scheduler's health routes on a free local port: no clash with another cluster
-                           scheduler_kwargs=dict(dashboard_address="127.0.0.1:0"),
-                           # workers that lose the closing scheduler log it: a case's own errors come back in its
-                           # future, so nothing of the campaign is lost in the silence
-                           silence_logs=logging.CRITICAL)
+        try:
+            client = Client(scheduler, timeout=f"{CONNECT_SECONDS}s")
+        except (OSError, TimeoutError, ValueError) as e:
+            reason = "not reached" if isinstance(e, (OSError, TimeoutError)) else str(e)
+            raise ClusterLost(f"no scheduler at {scheduler} ({reason} in {CONNECT_SECONDS:g} s)") from None
+        client._timeout = grace  # the reconnection's time limit
+        return client
+    # The workers ignore Ctrl-C (SIGINT ignored is inherited): the client alone
+    # handles it, cancels the cases in one call and closes the cluster.
+    previous = signal.signal(signal.SIGINT, signal.SIG_IGN)
+    try:
+        cluster = LocalCluster(n_workers=workers or core_count(), threads_per_worker=1, processes=True,
+                               host="127.0.0.1", dashboard_address=None,
+                               # the scheduler's health routes on a free local port: no clash with another cluster
+                               scheduler_kwargs=dict(dashboard_address="127.0.0.1:0"),
+                               # workers that lose the closing scheduler log it: a case's own errors come back in
+                               # its future, so nothing of the campaign is lost in the silence
+                               silence_logs=logging.CRITICAL)
+    finally:
+        signal.signal(signal.SIGINT, previous)
     client = Client(cluster)
     client._ostrel_cluster = cluster
     return client
@@ -151,9 +194,15 @@ def connect(workers, scheduler):
 
 def close(client):
     cluster = getattr(client, "_ostrel_cluster", None)
-    client.close()
+    try:
+        client.close(timeout=5)
+    except Exception:  # a client whose scheduler is gone closes as far as it can
+        pass
     if cluster is not None:
-        cluster.close()
+        try:
+            cluster.close(timeout=10)
+        except Exception:
+            pass
 
 
 def _interrupt_on_term(signum, frame):
@@ -169,66 +218,221 @@ def running_count(client, keys):
     return min(threads, sum(1 for ks in processing.values() for k in ks if k in keys))
 
 
-def run(campaign, cases, out, workers=None, scheduler=None, force=False, stream=None, payload=None, timings=None):
-    """Runs the cases not yet done; returns (failed [(case, error)], interrupted).
-    timings, if given, gets the monotonic times "connected" (cluster up, before
-    the first submission) and "finished" (the last result written)."""
+def thread_count(client):
+    return sum(w.get("nthreads", 1) for w in client.scheduler_info().get("workers", {}).values())
+
+
+def worker_count(client):
+    """Workers as the client last heard from the scheduler (no request of its own)."""
+    return len(client.scheduler_info().get("workers", {}))
+
+
+class Campaign:
+    """The cases still to run, the ones in flight, and what became of them."""
+
+    def __init__(self, client, payload, store, progress, todo, cases, window, grace, scheduler):
+        self.client = client
+        self.payload = payload
+        self.store = store
+        self.progress = progress
+        self.window = window
+        self.grace = grace
+        self.scheduler = scheduler or "the local cluster"
+        self.failed = []
+        self.inflight = {}  # key: (future, [cases of one run])
+        self.queue = deque(self._runs(todo, cases))
+        self.resubmitted = {}
+        self.retried = {}
+
+    def _runs(self, todo, cases):
+        """Cases that make the same run (a deterministic wind in several load
+        cases) grouped, one run each; a run already done is copied."""
+        done = {}
+        running = {c["id"] for c in todo}
+        for c in cases:
+            if c["id"] not in running:
+                record = self.store.read(c)
+                if record is not None and record.get("status") == "ok":
+                    done.setdefault(run_key(c["definition"]), record)
+        groups = {}
+        for c in todo:
+            groups.setdefault(run_key(c["definition"]), []).append(c)
+        runs = []
+        for key, group in groups.items():
+            if key in done:
+                result = {k: v for k, v in done[key].items() if k not in ("id", "hash", "status", "definition")}
+                for c in group:
+                    self.store.write_result(c, result)
+                    self.progress.finished(c, 0.0, "a run of an earlier case")
+            else:
+                runs.append(group)
+        return runs
+
+    def submit(self):
+        """Submits up to one case per worker thread: a case waiting on a
+        worker would be counted, with the one running there, as a suspect of
+        that worker's death."""
+        window = self.window or max(1, thread_count(self.client))
+        while self.queue and len(self.inflight) < window:
+            group = self.queue.popleft()
+            case = group[0]
+            key = f"ostrel-case-{case['id']}-{case['hash'][:16]}-{time.time_ns()}"
+            future = self.client.submit(run_case, *self.payload.arguments(case), key=key, pure=False)
+            self.inflight[key] = (future, group)
+            self.pending.add(future)
+
+    def take(self, future):
+        """Writes what a completed future brought; True if the cluster cancelled it."""
+        entry = self.inflight.pop(future.key, None)
+        if entry is None or entry[0] is not future:
+            return False
+        group = entry[1]
+        result, error = case_outcome(future)
+        if error is not None and _killed_worker(future) and self.retried.get(group[0]["id"], 0) < KILLED_RETRIES:
+            # Dask counts every case placed on a dying worker, the one that
+            # killed it and those waiting beside it: a case is taken for the
+            # cause only when it kills its worker again on its own
+            self.retried[group[0]["id"]] = self.retried.get(group[0]["id"], 0) + 1
+            self.queue.appendleft(group)
+            return False
+        if error is not None and future.status == "cancelled":
+            self.queue.appendleft(group)
+            count = self.resubmitted.get(group[0]["id"], 0) + 1
+            self.resubmitted[group[0]["id"]] = count
+            if count > 5:
+                raise ClusterLost(f"the scheduler at {self.scheduler} cancelled case {group[0]['id']} {count} times")
+            return True
+        for case in group:
+            if error is None:
+                self.store.write_result(case, result)
+                self.progress.finished(case, result["run"]["seconds"], f"{result['run']['host']}:{result['run']['pid']}")
+            else:
+                self.store.write_failure(case, error)
+                self.failed.append((case, error))
+                self.progress.failed_case(case, error)
+        future.release()
+        return False
+
+    def await_scheduler(self):
+        """After a cancellation: the client reconnecting (for the grace period)
+        or closed."""
+        while self.client.status in ("connecting", "newly-created"):
+            time.sleep(0.1)
+        if self.client.status != "running":
+            raise ClusterLost(f"lost the scheduler at {self.scheduler} (no reconnection in {self.grace:g} s)")
+        # the client may have reconnected already: a new scheduler knows nothing of this package
+        self.payload.send(self.client)
+
+    def cancel_all(self):
+        futures = [f for f, _ in self.inflight.values()]
+        if futures:
+            try:
+                self.client.cancel(futures)
+            except Exception:  # the scheduler is gone: nothing runs for us any more
+                pass
+
+
+def run(campaign, cases, out, workers=None, scheduler=None, force=False, stream=None, payload=None, timings=None,
+        grace=60.0, window=None):
+    """Runs the cases not yet done; returns (failed [(case, error)], interrupted);
+    raises ClusterLost. timings, if given, gets the monotonic times "connected"
+    (cluster up, before the first submission) and "finished" (the last result
+    written)."""
     import sys
     from distributed import as_completed
+    from distributed.comm.core import CommClosedError
     stream = stream or sys.stderr
     store = ResultStore(out)
+    store.remove_temporaries()
     todo = [c for c in cases if force or not store.finished(c)]
     progress = Progress(len(todo), stream, skipped=len(cases) - len(todo))
-    failed = []
     if not todo:
         progress.close()
-        return failed, False
+        return [], False
     payload = payload or Payload(campaign)
     previous = signal.signal(signal.SIGTERM, _interrupt_on_term)
+    quiet = _quiet_dask_logs()
+    # each case carries its inputs on purpose (no case depends on a worker's data)
+    warnings.filterwarnings("ignore", message="Large object of size", category=UserWarning)
     client = None
-    futures = {}
+    state = None
     try:
-        client = connect(workers, scheduler)
+        client = connect(workers, scheduler, grace)
         if timings is not None:
             timings["connected"] = time.monotonic()
-        payload.scatter(client)
-        for case in todo:
-            key = f"ostrel-case-{case['id']}-{case['hash'][:16]}-{time.time_ns()}"
-            futures[key] = (client.submit(run_case, *payload.arguments(case), key=key, pure=False), case)
-        pending = as_completed([f for f, _ in futures.values()])
+        payload.send(client)
+        state = Campaign(client, payload, store, progress, todo, cases, window, grace, scheduler)
+        state.pending = as_completed()
+        state.submit()
         last_count = 0.0
-        while not pending.is_empty():
-            batch = pending.next_batch(block=False)
+        no_workers_since = None
+        while state.inflight or state.queue:
+            batch = state.pending.next_batch(block=False)
+            cancelled = False
             for future in batch:
-                case = futures.pop(future.key)[1]
-                result, error = case_outcome(future)
-                if error is None:
-                    store.write_result(case, result)
-                    progress.finished(case, result["run"]["seconds"], f"{result['run']['host']}:{result['run']['pid']}")
-                else:
-                    store.write_failure(case, error)
-                    failed.append((case, error))
-                    progress.failed_case(case, error)
-                future.release()
+                cancelled = state.take(future) or cancelled
+            if cancelled:
+                state.await_scheduler()
+            now = time.monotonic()
+            if worker_count(client) == 0:
+                no_workers_since = no_workers_since or now
+                if now - no_workers_since > grace:
+                    raise ClusterLost(f"no worker on the scheduler at {state.scheduler} for {grace:g} s")
+            else:
+                no_workers_since = None
+            if client.status not in ("running", "connecting"):
+                raise ClusterLost(f"lost the scheduler at {state.scheduler}")
+            if client.status == "running":
+                state.submit()
             if not batch:
-                now = time.monotonic()
                 if progress.terminal and now - last_count > 0.5:
-                    progress.draw(running_count(client, set(futures)))
+                    progress.draw(running_count(client, set(state.inflight)))
                     last_count = now
-                time.sleep(0.05)
+                time.sleep(0.005)  # a free worker thread waits no longer for its next case
         if timings is not None:
             timings["finished"] = time.monotonic()
         progress.close()
-        return failed, False
+        return state.failed, False
     except KeyboardInterrupt:
         progress.close()
-        for future, _ in futures.values():
-            future.cancel()
-        return failed, True
+        if state is not None:
+            state.cancel_all()
+        return (state.failed if state else []), True
+    except ClusterLost:
+        progress.close(summary=progress.done + progress.failed > 0)  # else the one line of the loss says it all
+        raise
+    except (CommClosedError, TimeoutError) as e:  # a connection Dask lost under a call of ours
+        progress.close(summary=progress.done + progress.failed > 0)
+        raise ClusterLost(f"lost the connection to the scheduler at {scheduler or 'the local cluster'} "
+                          f"({type(e).__name__})") from None
     finally:
         signal.signal(signal.SIGTERM, previous)
         if client is not None:
             close(client)
+        quiet()
+
+
+def _quiet_dask_logs():
+    """Dask's own log lines (a lost connection, its reconnection attempts)
+    silenced while the client runs: the run says in one line what was lost."""
+    loggers = [logging.getLogger(n) for n in ("distributed", "tornado", "asyncio")]
+    levels = [lg.level for lg in loggers]
+    for lg in loggers:
+        lg.setLevel(logging.CRITICAL + 1)
+    def restore():
+        for lg, level in zip(loggers, levels):
+            lg.setLevel(level)
+    return restore
+
+
+KILLED_RETRIES = 1
+
+
+def _killed_worker(future):
+    try:
+        return future.status == "error" and type(future.exception()).__name__ == "KilledWorker"
+    except Exception:
+        return False
 
 
 def case_outcome(future):
@@ -247,10 +451,12 @@ def case_outcome(future):
 def _error_text(future):
     try:
         exc = future.exception()
-    except Exception as e:  # cancelled: the scheduler lost the task's inputs
+    except Exception as e:  # cancelled: the scheduler gave the task up
         return f"{type(e).__name__}: {e}"
     if exc is None:
         return f"task {future.status}"
     if type(exc).__name__ == "CaseError":
         return str(exc)
+    if type(exc).__name__ == "KilledWorker":
+        return f"the case's worker died each time it ran it (Dask: {exc})"
     return "".join(traceback.format_exception_only(type(exc), exc)).strip()

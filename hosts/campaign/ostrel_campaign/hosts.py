@@ -12,6 +12,7 @@ import io
 import os
 import re
 import shutil
+import signal
 import socket
 import subprocess
 import tarfile
@@ -57,7 +58,7 @@ def _write(folder, name, data, mode=0o644):
 def tail(output, lines=4):
     """The last lines of a program's output on one line, up to OpenFAST's
     closing words after a fatal error (the message is the lines before them)."""
-    kept = [line.strip() for line in output.splitlines() if line.strip()]
+    kept = [_cut(line.strip()) for line in output.splitlines() if line.strip()]
     for i, line in enumerate(kept):
         if "OpenFAST encountered an error" in line:
             before = line[:line.index("OpenFAST encountered an error")].strip()
@@ -66,17 +67,100 @@ def tail(output, lines=4):
     return " ".join(kept[-lines:])
 
 
-def _run(command, cwd, timeout, what):
+LINE_CHARACTERS = 300
+
+
+def _cut(line):
+    """A program's output line as a case's error quotes it: a few hundred characters."""
+    if len(line) <= LINE_CHARACTERS:
+        return line
+    return f"{line[:LINE_CHARACTERS]}... ({len(line) - LINE_CHARACTERS} characters more)"
+
+
+def _prctl():
+    """libc's prctl, looked up before any fork (no loader work in the child)."""
     try:
-        p = subprocess.run(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        raise CaseError(f"{what} did not finish in {timeout:g} s") from None
+        import ctypes
+        return ctypes.CDLL(None).prctl
+    except (OSError, AttributeError):
+        return None  # not Linux: the time limit still ends the program
+
+
+_PRCTL = _prctl()
+_PR_SET_PDEATHSIG = 1
+
+
+def _die_with_parent(parent):
+    """In the child before exec: SIGKILL when the worker that started it dies
+    (Linux's parent-death signal), and gone at once if it died already."""
+    if _PRCTL is not None:
+        _PRCTL(_PR_SET_PDEATHSIG, int(signal.SIGKILL), 0, 0, 0)
+    if os.getppid() != parent:
+        os._exit(1)
+
+
+def _run(command, cwd, timeout, what):
+    """Runs a case's program in a process group of its own, which is killed
+    whole on the time limit or any error here, and dies with the worker."""
+    parent = os.getpid()
+    try:
+        p = subprocess.Popen(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                             start_new_session=True, preexec_fn=lambda: _die_with_parent(parent))
     except OSError as e:
         raise CaseError(f"{what} could not start: {e}") from None
-    output = p.stdout.decode(errors="replace")
+    try:
+        stdout, _ = p.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise CaseError(f"{what} did not finish in {timeout:g} s") from None
+    finally:
+        _kill_group(p)
+    output = stdout.decode(errors="replace").replace(cwd + os.sep, "")  # names in the case folder, not its path
     if p.returncode != 0:
         raise CaseError(f"{what} exited with status {p.returncode}: {tail(output)}")
     return output
+
+
+def _kill_group(p):
+    try:
+        os.killpg(p.pid, signal.SIGKILL)
+    except (ProcessLookupError, PermissionError):
+        pass
+    p.wait()
+
+
+SCRATCH_PREFIX = "ostrel-case-"
+
+
+def _scratch_folder():
+    """A case folder named after this machine and worker process, so that the
+    next case on the machine can tell the folders of dead workers."""
+    return tempfile.mkdtemp(prefix=f"{SCRATCH_PREFIX}{socket.gethostname()}-{os.getpid()}-")
+
+
+def remove_dead_scratch(folder=None):
+    """Removes the case folders of worker processes on this machine that no longer run."""
+    folder = folder or tempfile.gettempdir()
+    mine = f"{SCRATCH_PREFIX}{socket.gethostname()}-"
+    try:
+        names = os.listdir(folder)
+    except OSError:
+        return
+    for name in names:
+        if not name.startswith(mine):
+            continue
+        pid = name[len(mine):].split("-", 1)[0]
+        if pid.isdigit() and not _running(int(pid)):
+            shutil.rmtree(os.path.join(folder, name), ignore_errors=True)
+
+
+def _running(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        return True
+    return True
 
 
 def run_case(definition, limits, sim_program, template=None, library=None, library_input=None, wind_file=None,
@@ -85,7 +169,8 @@ def run_case(definition, limits, sim_program, template=None, library=None, libra
     limits: the host's time limit and program names on the worker, which do
     not enter the case's definition."""
     started = clock.perf_counter()
-    scratch = tempfile.mkdtemp(prefix="ostrel-case-")
+    remove_dead_scratch()
+    scratch = _scratch_folder()
     try:
         sim = _write(scratch, "ostrel-sim", sim_program, 0o755)
         if definition["host"] == "sim":
@@ -161,6 +246,8 @@ def _openfast_case(d, limits, sim, scratch, template, library, library_input, wi
     else:
         _run([sim, "-q", "--write-wind", os.path.join(case_dir, "wind.hh")] + wind_options(d), scratch, 600.0,
              "ostrel-sim --write-wind")
+        if w.get("direction") == -1:
+            turn_the_other_way(os.path.join(case_dir, "wind.hh"))
     _write(case_dir, "controller.so", library, 0o755)
     _write(case_dir, "controller.in", library_input)
     set_value(os.path.join(case_dir, fst), "TMax", repr(w["duration"]))
@@ -176,20 +263,52 @@ def _openfast_case(d, limits, sim, scratch, template, library, library_input, wi
     output = _run([limits["program"], fst], case_dir, limits["timeout"], "openfast")
     if "OpenFAST terminated normally" not in output:
         raise CaseError("openfast did not terminate normally: " + tail(output))
-    time, columns = read_openfast_output(os.path.join(case_dir, fst[:-4] + ".out"))
+    time, columns, units = read_openfast_output(os.path.join(case_dir, fst[:-4] + ".out"))
     channels = {}
-    for name, column in OPENFAST_NAMES.items():
+    channel_units = {}
+    for name in d["statistics"]["channels"] + ["pitch", "torque"]:
+        if name == "torque_rate":
+            continue
+        column = OPENFAST_NAMES.get(name, name)
         if column not in columns:
-            raise CaseError(f"openfast output has no channel {column} (for {name})")
+            raise CaseError(f"openfast output has no channel {column}" + (f" (for {name})" if column != name else "")
+                            + " (add it to an OutList of the case)")
         channels[name] = columns[column]
+        channel_units[name] = units[column]
     channels["torque_rate"] = rate(time, channels["torque"])
-    return case_statistics(time, channels, d["statistics"], w["transient"])
+    channel_units["torque_rate"] = channel_units["torque"] + "/s"
+    result = case_statistics(time, channels, d["statistics"], w["transient"])
+    result["units"] = {n: channel_units[n] for n in d["statistics"]["channels"]}
+    return result
+
+
+def turn_the_other_way(path):
+    """The hub-height wind file with its direction (third column, degrees)
+    negated: the coherent gust turning the other way."""
+    with open(path) as f:
+        lines = f.readlines()
+    out = []
+    for line in lines:
+        words = line.split()
+        if words and not line.lstrip().startswith(("!", "#")) and len(words) >= 3:
+            try:
+                direction = float(words[2])
+            except ValueError:
+                out.append(line)
+                continue
+            words[2] = repr(-direction + 0.0)  # -0.0 written 0.0: no direction change reads as none
+            out.append(" ".join(words) + "\n")
+        else:
+            out.append(line)
+    with open(path, "w") as f:
+        f.writelines(out)
 
 
 def _turbsim_wind(d, limits, case_dir, turbsim_input):
     """wind.bts in the case folder: TurbSim's IEC Kaimal field for the case's
     condition, class, hub wind and seed (edition 3 of the standard), on a grid
-    1.1 rotor diameters wide from 1 m above the ground to as high above the hub."""
+    1.1 rotor diameters wide from 1 m above the ground to as high above the
+    hub, its hub-point sigma scaled to the model's (ScaleIEC 1)."""
     t = d["turbine"]
     if t["turbulence_category"] not in ("A", "B", "C"):
         raise CaseError(f"TurbSim's edition 3 models have no turbulence category {t['turbulence_category']}")
@@ -205,7 +324,9 @@ def _turbsim_wind(d, limits, case_dir, turbsim_input):
                        ("UsableTime", '"ALL"'), ("HubHt", repr(t["hub_height"])), ("GridHeight", repr(height)),
                        ("GridWidth", repr(width)), ("TurbModel", '"IECKAI"'), ("IECstandard", '"1-Ed3"'),
                        ("IECturbc", f'"{t["turbulence_category"]}"'), ("IEC_WindType", f'"{condition}"'),
-                       ("RefHt", repr(t["hub_height"])), ("URef", repr(d["speed"])), ("WrACT", "False")):
+                       ("RefHt", repr(t["hub_height"])), ("URef", repr(d["speed"])), ("WrACT", "False"),
+                       # the hub point's sigma scaled to the model's exactly, every point by the same factor
+                       ("ScaleIEC", "1")):
         set_value(path, key, value)
     _run([limits["turbsim"], "wind.inp"], case_dir, limits["timeout"], "turbsim")
     if not os.path.isfile(os.path.join(case_dir, "wind.bts")):
@@ -213,7 +334,8 @@ def _turbsim_wind(d, limits, case_dir, turbsim_input):
 
 
 def read_openfast_output(path):
-    """(time, {channel: values}) of a text output file."""
+    """(time, {channel: values}, {channel: unit}) of a text output file; the
+    units without their parentheses, "kN-m" written "kN m"."""
     with open(path) as f:
         lines = f.readlines()
     for i, line in enumerate(lines):
@@ -222,5 +344,8 @@ def read_openfast_output(path):
             data = numpy.loadtxt(lines[i + 2:], ndmin=2)
             if data.shape[1] != len(words):
                 raise CaseError(f"{path}: {len(words)} channel names but {data.shape[1]} columns")
-            return data[:, 0], {n: data[:, k] for k, n in enumerate(words)}
+            units = [u.strip("()").replace("-", " ") for u in lines[i + 1].split()]
+            if len(units) != len(words):
+                units = [""] * len(words)
+            return data[:, 0], {n: data[:, k] for k, n in enumerate(words)}, dict(zip(words, units))
     raise CaseError(f"{path}: no channel header")

@@ -59,8 +59,11 @@ class Progress:
                           f"{self.running} running, {self.total - finished} left, {eta} to go")
         self.stream.flush()
 
-    def close(self):
+    def close(self, summary=True):
+        """Ends the bar; with summary, one line of what was done."""
         if self.terminal:
             self.stream.write("\n")
-        self.stream.write(f"{self.done} done, {self.failed} failed in {clock_text(time.monotonic() - self.started)}\n")
+        if summary:
+            self.stream.write(f"{self.done} done, {self.failed} failed in "
+                              f"{clock_text(time.monotonic() - self.started)}\n")
         self.stream.flush()

@@ -25,6 +25,12 @@ def turning_points(signal):
 
 def rainflow(signal):
     """[(range, count)] with count 1.0 or 0.5, in the order counted."""
+    return [(rng, count) for rng, _, count in rainflow_with_means(signal)]
+
+
+def rainflow_with_means(signal):
+    """[(range, mean, count)]: the cycles of rainflow() with the mean of each
+    cycle's two turning points."""
     cycles = []
     stack = []
     for point in turning_points(signal):
@@ -34,15 +40,29 @@ def rainflow(signal):
             y = abs(stack[-2] - stack[-3])
             if x < y:
                 break
+            middle = 0.5 * (stack[-2] + stack[-3])
             if len(stack) == 3:  # Y holds the starting point
-                cycles.append((y, 0.5))
+                cycles.append((y, middle, 0.5))
                 del stack[0]
             else:
-                cycles.append((y, 1.0))
+                cycles.append((y, middle, 1.0))
                 del stack[-3:-1]
     for a, b in zip(stack, stack[1:]):
-        cycles.append((abs(b - a), 0.5))
+        cycles.append((abs(b - a), 0.5 * (a + b), 0.5))
     return cycles
+
+
+def goodman(cycles, ultimate):
+    """[(range, count)]: each range corrected to a zero mean by Goodman's
+    line, S_0 = S / (1 - |mean| / ultimate); a mean at or past the ultimate
+    load is refused."""
+    corrected = []
+    for rng, middle, count in cycles:
+        margin = 1.0 - abs(middle) / ultimate
+        if not margin > 0.0:
+            raise ValueError(f"a cycle's mean load {middle:g} reaches the ultimate load {ultimate:g}")
+        corrected.append((rng / margin, count))
+    return corrected
 
 
 def damage(cycles, exponent):

@@ -3,6 +3,8 @@ and maximum over the record after the transient, and for the fatigue
 channels the damage sum and the damage-equivalent load of the rainflow
 cycles (reference count: the window's length in seconds, a 1 Hz DEL).
 Pitch travel (the summed absolute pitch change) is a scalar of the window.
+With an ultimate load given for a fatigue channel, each cycle's range is
+first corrected for its mean load by Goodman's line (to a zero mean).
 """
 
 import math
@@ -29,7 +31,12 @@ def case_statistics(time, channels, settings, transient):
                      min=float(numpy.min(values)), max=float(numpy.max(values)))
         if name in settings["fatigue"]:
             m = settings["fatigue"][name]
-            d = rainflow.damage(rainflow.rainflow(values.tolist()), m)
+            ultimate = settings.get("goodman", {}).get(name)
+            if ultimate is None:
+                cycles = rainflow.rainflow(values.tolist())
+            else:
+                cycles = rainflow.goodman(rainflow.rainflow_with_means(values.tolist()), ultimate)
+            d = rainflow.damage(cycles, m)
             stats["damage"] = d
             stats["del"] = rainflow.damage_equivalent_load(d, m, max(seconds, 1.0))
         result[name] = stats

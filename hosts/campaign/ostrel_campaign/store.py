@@ -55,10 +55,38 @@ def _write_then_rename(path, text):
         raise
 
 
+def remove_temporaries(folder):
+    """Removes the temporaries (".NAME.XXXX.tmp" and the plots' ".NAME.tmp.png")
+    that a client killed while writing left in the folder."""
+    try:
+        names = os.listdir(folder)
+    except OSError:
+        return
+    for name in names:
+        if name.startswith(".") and (name.endswith(".tmp") or name.endswith(".tmp.png")):
+            try:
+                os.unlink(os.path.join(folder, name))
+            except OSError:
+                pass
+
+
+def check_writable(out):
+    """Raises OSError (with the path) unless the output folder can be made and written."""
+    folder = os.path.join(out, "cases")
+    os.makedirs(folder, exist_ok=True)
+    fd, probe = tempfile.mkstemp(dir=folder, prefix=".probe.", suffix=".tmp")
+    os.close(fd)
+    os.unlink(probe)
+
+
 class ResultStore:
     def __init__(self, out):
         self.folder = os.path.join(out, "cases")
         os.makedirs(self.folder, exist_ok=True)
+
+    def remove_temporaries(self):
+        remove_temporaries(self.folder)
+        remove_temporaries(os.path.dirname(self.folder))
 
     def path(self, case):
         return os.path.join(self.folder, case["id"] + ".json")

@@ -21,7 +21,7 @@ seed = 11
 sim_options = ["--inertia", "4e8"]
 """ + TURBINE
 
-DIGESTS = {"sim": "0" * 64}
+DIGESTS = {"sim": "0" * 64, "code": "2" * 64}
 
 
 def parsed(extra, base=BASE):
@@ -79,7 +79,67 @@ class Seeds(unittest.TestCase):
                         parsed(text, BASE.replace('"4e8"', '"5e8"'))):
             other = {c["id"]: c["hash"] for c in expand(changed, DIGESTS)}
             self.assertNotEqual(base, other)
-        self.assertNotEqual(base, {c["id"]: c["hash"] for c in expand(parsed(text), {"sim": "1" * 64})})
+        for key in DIGESTS:
+            other = dict(DIGESTS, **{key: "1" * 64})
+            self.assertNotEqual(base, {c["id"]: c["hash"] for c in expand(parsed(text), other)}, key)
+
+    def test_the_hash_covers_the_code_and_a_parameter_set(self):
+        """A change to a module that makes a case's result changes the code's
+        digest; a controller's parameter set enters by its file's digest."""
+        import shutil
+        from ostrel_campaign import engine
+        scratch = Scratch("code")
+        self.addCleanup(scratch.remove)
+        copy = os.path.join(scratch.path, "ostrel_campaign")
+        shutil.copytree(os.path.dirname(engine.__file__), copy, ignore=shutil.ignore_patterns("__pycache__"))
+        self.assertEqual(engine.code_digest(copy), engine.code_digest())
+        with open(os.path.join(copy, "report.py"), "a") as f:  # the report makes no case's result
+            f.write("\n")
+        self.assertEqual(engine.code_digest(copy), engine.code_digest())
+        for name in ("statistics.py", "rainflow.py", "hosts.py"):
+            with open(os.path.join(copy, name), "a") as f:
+                f.write("\n")
+            self.assertNotEqual(engine.code_digest(copy), engine.code_digest(), name)
+            shutil.copy(os.path.join(os.path.dirname(engine.__file__), name), os.path.join(copy, name))
+
+        text = '[[load_case]]\nname = "x"\ncondition = "ntm"\nspeeds = [8]\nduration = 60\n'
+        campaign = parsed(text)
+        campaign["controllers"][0]["parameters"] = "a.toml"
+        hashes = [{c["id"]: c["hash"] for c in expand(campaign, dict(DIGESTS, **{"a.parameters": d * 64}))}
+                  for d in "34"]
+        self.assertNotEqual(hashes[0], hashes[1])
+        self.assertEqual(hashes[0]["x-b-v8-s1"], hashes[1]["x-b-v8-s1"])
+
+
+class SharedRuns(unittest.TestCase):
+    def test_a_deterministic_wind_in_several_load_cases_is_one_run(self):
+        from ostrel_campaign.cases import run_key
+        text = ('[[load_case]]\nname = "2.3"\npreset = "dlc2.3"\n[[load_case]]\nname = "3.2"\npreset = "dlc3.2"\n'
+                '[[load_case]]\nname = "n1"\ncondition = "ntm"\nspeeds = [8]\nduration = 60\n'
+                '[[load_case]]\nname = "n2"\ncondition = "ntm"\nspeeds = [8]\nduration = 60\n')
+        cases = expand(parsed(text), DIGESTS)
+        keys = {}
+        for c in cases:
+            keys.setdefault(run_key(c["definition"]), []).append(c["id"])
+        self.assertEqual(len(cases), 2 * (3 + 4 + 1 + 1))
+        self.assertIn(["2.3-a-v8-s1", "3.2-a-v8-s1"], keys.values())
+        self.assertIn(["2.3-b-v24-s1", "3.2-b-v24-s1"], keys.values())
+        self.assertIn(["3.2-a-v4-s1"], keys.values())
+        self.assertIn(["n1-a-v8-s1"], keys.values())  # turbulence: each load case its own seeds
+        self.assertEqual(len(keys), 2 * (4 + 1 + 1))
+        self.assertEqual(len({c["hash"] for c in cases}), len(cases))
+
+    def test_the_coherent_gust_turns_both_ways_on_openfast(self):
+        campaign = parsed('[[load_case]]\nname = "g"\npreset = "dlc1.4"\n')
+        self.assertEqual([c["id"] for c in expand(campaign, DIGESTS)][:2], ["g-a-v8-s1", "g-b-v8-s1"])
+        campaign["campaign"]["host"] = "openfast"
+        campaign["openfast"] = dict(fst="t.fst", case="/case/t", turbsim=None, turbsim_grid=11)
+        campaign["load_cases"][0]["directions"] = [1, -1]
+        cases = expand(campaign, dict(DIGESTS, template="5" * 64))
+        self.assertEqual([(c["id"], c["definition"]["wind"]["direction"]) for c in cases[:4]],
+                         [("g-a-v8-s1-turn", 1), ("g-b-v8-s1-turn", 1), ("g-a-v10-s1-turn", 1),
+                          ("g-b-v10-s1-turn", 1)])
+        self.assertEqual(sum(c["definition"]["wind"]["direction"] == -1 for c in cases), 6)
 
 
 class Errors(unittest.TestCase):
@@ -89,7 +149,7 @@ class Errors(unittest.TestCase):
             (lc + "colour = 3\n", "load_case[0].colour: unknown key"),
             (lc.replace("ntm", "hurricane"), "load_case[0].condition: 'hurricane' is not one of"),
             (lc.replace("[8]", "[]"), "load_case[0].speeds: no wind speed"),
-            (lc.replace("[8]", "[8, -1]"), "load_case[0].speeds[1]: -1 is not a positive wind speed"),
+            (lc.replace("[8]", "[8, -1]"), "load_case[0].speeds[1]: -1 is not a wind speed above 0"),
             (lc.replace("[8]", "[8, 8]"), "load_case[0].speeds: a wind speed appears twice"),
             (lc.replace("speeds = [8]", "bins = { from = 9, to = 5, step = 2 }"), "load_case[0].bins.to"),
             (lc.replace("speeds = [8]", "bins = { from = 5, to = 9 }"), "load_case[0].bins.step: missing"),

@@ -10,7 +10,7 @@ import unittest
 from ostrel_campaign.engine import case_outcome
 from ostrel_campaign.hosts import CaseError
 from ostrel_campaign.progress import Progress
-from helpers import Scratch, campaign_head, need_programs, run_campaign
+from helpers import SIM, Scratch, campaign_head, need_programs, run_campaign
 
 HEAD = campaign_head("local", 3)
 
@@ -132,7 +132,7 @@ class Local(unittest.TestCase):
         file = self.scratch.write("f.toml", HEAD + """
             [controllers.good]
             [controllers.bad]
-            sim_options = ["--inertia", "-1"]
+            sim_options = ["--wind-sensor-lag", "0.321"]
 
             [[load_case]]
             name = "ntm"
@@ -140,8 +140,14 @@ class Local(unittest.TestCase):
             speeds = [8.0, 12.0]
             duration = 60.0
             """.replace("\n            ", "\n"))
+        # the "bad" controller's runs end as a refused option would
+        failing = self.scratch.write("failing-sim", f"""#!/bin/sh
+            case "$*" in *0.321*) echo "--wind-sensor-lag 0.321: refused by this build" >&2; exit 2;; esac
+            exec "{SIM}" "$@"
+            """.replace("\n            ", "\n"))
+        os.chmod(failing, 0o755)
         out = os.path.join(self.scratch.path, "out")
-        run = run_campaign(["run", file, "--out", out, "--workers", "2"], env=self.env)
+        run = run_campaign(["run", file, "--out", out, "--workers", "2", "--sim", failing], env=self.env)
         self.assertEqual(run.returncode, 1, run.stdout)
         self.assertIn("2 case(s) failed:", run.stdout)
         self.assertIn("ntm-bad-v8-s1: ostrel-sim exited with status 2", run.stdout)
@@ -149,15 +155,45 @@ class Local(unittest.TestCase):
         self.assertEqual(sorted((i, r["status"]) for i, r in records.items()),
                          [("ntm-bad-v12-s1", "failed"), ("ntm-bad-v8-s1", "failed"),
                           ("ntm-good-v12-s1", "ok"), ("ntm-good-v8-s1", "ok")])
-        self.assertIn("--inertia", records["ntm-bad-v8-s1"]["error"])
+        self.assertIn("refused by this build", records["ntm-bad-v8-s1"]["error"])
         with open(os.path.join(out, "report.md")) as f:
             report = f.read()
         self.assertIn("## Failed cases", report)
         self.assertIn("`ntm-bad-v12-s1`", report)
-        again = run_campaign(["run", file, "--out", out, "--workers", "2"], env=self.env)
+        again = run_campaign(["run", file, "--out", out, "--workers", "2", "--sim", failing], env=self.env)
         self.assertEqual(again.returncode, 1)
         self.assertIn("2 case(s) already done, kept", again.stdout)
         self.assertEqual([n for n in os.listdir(self.tmp) if n.startswith("ostrel-case-")], [])
+
+    def test_a_gust_shared_by_load_cases_runs_once(self):
+        file = self.scratch.write("g.toml", HEAD + """
+            [controllers.ostrel]
+
+            [[load_case]]
+            name = "DLC 2.3"
+            preset = "dlc2.3"
+
+            [[load_case]]
+            name = "DLC 3.2"
+            preset = "dlc3.2"
+            """.replace("\n            ", "\n"))
+        out = os.path.join(self.scratch.path, "out")
+        run = run_campaign(["run", file, "--out", out, "--workers", "2"], env=self.env)
+        self.assertEqual(run.returncode, 0, run.stdout)
+        records = self.records(out)
+        self.assertEqual(len(records), 7)
+        for speed in (8, 12, 24):
+            a, b = records[f"DLC_2.3-ostrel-v{speed}-s1"], records[f"DLC_3.2-ostrel-v{speed}-s1"]
+            self.assertEqual((a["channels"], a["run"]), (b["channels"], b["run"]), speed)  # one run, both written
+            self.assertNotEqual(a["hash"], b["hash"])
+        self.assertEqual(len({json.dumps(r["run"], sort_keys=True) for r in records.values()}), 4)
+        # a load case added later takes the run already done
+        with open(file, "a") as f:
+            f.write('\n[[load_case]]\nname = "DLC 4.2"\npreset = "dlc4.2"\n')
+        again = run_campaign(["run", file, "--out", out, "--workers", "2"], env=self.env)
+        self.assertEqual(again.returncode, 0, again.stdout)
+        self.assertIn("a run of an earlier case", again.stdout)
+        self.assertEqual(self.records(out)["DLC_4.2-ostrel-v4-s1"]["run"], records["DLC_3.2-ostrel-v4-s1"]["run"])
 
     def test_bad_files_and_options_exit_2_naming_the_key(self):
         for text, message in ((HEAD + "[controllers.a]\n[[load_case]]\nname = 'x'\ncondition = 'ntm'\n"

@@ -6,7 +6,10 @@ no OpenFAST is found (helpers.find_openfast)."""
 
 import csv
 import os
+import tempfile
 import unittest
+
+import numpy
 
 from helpers import DISCON, Scratch, find_openfast, need_programs, run_campaign
 
@@ -42,6 +45,11 @@ support = ["{of}/case/IEA-15-240-RWT"]
 program = "{program}"
 turbsim = "{of}/bin/turbsim"
 turbsim_input = "{of}/case/TurbSim-example.inp"
+
+[statistics]
+channels = ["wind", "rotor_speed", "pitch", "torque", "electrical_power", "torque_rate", "blade_root_flap",
+            "tower_base_fore_aft", "RootMxb1", "TwrBsMxt", "YawBrFxp", "YawBrMzp", "OoPDefl1"]
+fatigue = {{ blade_root_flap = 10.0, tower_base_fore_aft = {{ m = 4.0, ultimate = 2e6 }}, RootMxb1 = 10.0, TwrBsMxt = 4.0 }}
 
 [[load_case]]
 name = "NTM"
@@ -90,13 +98,61 @@ class OpenFastCampaign(unittest.TestCase):
                 self.assertGreater(float(r["electrical_power_mean"]), 1000.0, r["case"])
                 self.assertGreater(float(r["blade_root_flap_del"]), 0.0, r["case"])
                 self.assertGreater(float(r["tower_base_fore_aft_del"]), 0.0, r["case"])
+                # output channels by their OpenFAST names: edgewise, side-side, tower top, yaw bearing, tip
+                for column in ("RootMxb1_max", "TwrBsMxt_del", "YawBrFxp_max", "YawBrMzp_std", "OoPDefl1_max"):
+                    self.assertNotEqual(float(r[column]), 0.0, f"{r['case']} {column}")
         with open(os.path.join(out, "report.md")) as f:
             report = f.read()
         for name in ("power_curve.png", "rotor_speed_envelope.png", "load_envelope.png", "dels.png"):
             self.assertIn(f"]({name})", report)
             self.assertGreater(os.path.getsize(os.path.join(out, name)), 10000, name)
+        self.assertIn("RootMxb1 DEL, m = 10 (kN m)", report)
+        self.assertIn("OoPDefl1 (m)", report)
         self.assertIn("| ostrel |", report)
         self.assertIn("| peer |", report)
+
+
+
+@unittest.skipIf(FOUND is None, "no OpenFAST folder with TurbSim: the TurbSim check is skipped")
+class TurbSimScaling(unittest.TestCase):
+    def test_the_hub_sigma_of_600_s_is_the_ntm_sigma(self):
+        """The field the openfast host has TurbSim write, read back at the hub:
+        its 600 s standard deviation within 2 % of I_ref (0.75 V + 5.6 m/s)."""
+        from ostrel_campaign import hosts
+        turbsim = os.path.join(FOUND[0], "bin", "turbsim")
+        for speed, seed in ((8.0, 1234), (16.0, 77)):
+            with self.subTest(speed=speed), tempfile.TemporaryDirectory(prefix="ostrel-turbsim-") as folder:
+                base = os.path.join(folder, "base.inp")
+                with open(os.path.join(FOUND[0], "case", "TurbSim-example.inp"), "rb") as f:
+                    hosts._write(folder, "base.inp", f.read())
+                hosts.set_value(base, "WrADHH", "True")  # the hub point as a text series, to read back
+                definition = dict(seed=seed, speed=speed, wind=dict(condition="ntm", duration=600.0),
+                                  turbine=dict(turbulence_category="B", wind_class="I", rotor_diameter=240.0,
+                                               hub_height=150.0), openfast=dict(turbsim=dict(grid=5)))
+                with open(base, "rb") as f:
+                    hosts._turbsim_wind(definition, dict(turbsim=turbsim, timeout=300.0), folder, f.read())
+                hub = numpy.loadtxt(os.path.join(folder, "wind.hh"), comments="!")
+                self.assertGreaterEqual(hub[-1, 0] - hub[0, 0], 599.9)
+                target = 0.14 * (0.75 * speed + 5.6)
+                self.assertLess(abs(numpy.std(hub[:, 1]) / target - 1.0), 0.02)
+
+
+class CoherentGustTurn(unittest.TestCase):
+    def test_the_other_way_negates_the_direction_only(self):
+        from ostrel_campaign import hosts
+        with tempfile.TemporaryDirectory(prefix="ostrel-turn-") as folder:
+            path = os.path.join(folder, "wind.hh")
+            with open(path, "w") as f:
+                f.write("! header\n0 10 0 0 0 0.2 0 0\n20.05 10.000925 0.0044412306602188423 0 0 0.2 0 0\n"
+                        "40 25 -72 0 0 0.2 0 0\n")
+            hosts.turn_the_other_way(path)
+            with open(path) as f:
+                lines = f.read().splitlines()
+        self.assertEqual(lines[0], "! header")
+        rows = [[float(x) for x in line.split()] for line in lines[1:]]
+        self.assertEqual(rows, [[0, 10, 0, 0, 0, 0.2, 0, 0], [20.05, 10.000925, -0.0044412306602188423, 0, 0, 0.2, 0, 0],
+                                [40, 25, 72, 0, 0, 0.2, 0, 0]])
+        self.assertNotIn("-0.0", lines[1])
 
 
 if __name__ == "__main__":

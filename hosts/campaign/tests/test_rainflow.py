@@ -95,5 +95,24 @@ class DamageEquivalentLoad(unittest.TestCase):
         self.assertAlmostEqual(rainflow.damage_equivalent_load(d, 10.0, 50.0), 10.0, places=9)
 
 
+class MeanLoadCorrection(unittest.TestCase):
+    def test_cycle_means_of_the_astm_history(self):
+        """The ASTM history's cycles with the means of their turning points,
+        found by hand: the full cycle 4 (-1 to 3) has mean 1, the half cycle
+        9 (5 to -4) mean 0.5."""
+        cycles = rainflow.rainflow_with_means([-2, 1, -3, 5, -1, 3, -4, 4, -2])
+        self.assertEqual(sorted(cycles), sorted([(3, -0.5, 0.5), (4, -1.0, 0.5), (8, 1.0, 0.5), (4, 1.0, 1.0),
+                                                 (9, 0.5, 0.5), (8, 0.0, 0.5), (6, 1.0, 0.5)]))
+        self.assertEqual(sorted(r for r, _, _ in cycles), sorted(r for r, _ in rainflow.rainflow(
+            [-2, 1, -3, 5, -1, 3, -4, 4, -2])))
+
+    def test_goodman_line(self):
+        # S_0 = S / (1 - |mean| / S_u): range 10 at mean 50 of ultimate 200 -> 10 / 0.75
+        self.assertEqual(rainflow.goodman([(10.0, 50.0, 1.0), (4.0, -100.0, 0.5), (2.0, 0.0, 1.0)], 200.0),
+                         [(10.0 / 0.75, 1.0), (4.0 / 0.5, 0.5), (2.0, 1.0)])
+        with self.assertRaises(ValueError):
+            rainflow.goodman([(1.0, 200.0, 1.0)], 200.0)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -78,6 +78,28 @@ class Resume(unittest.TestCase):
         self.assertIn("12 done, 0 failed", forced.stdout)
         self.assertEqual(results(out), results(fresh))
 
+    def test_ctrl_c_on_a_large_campaign_ends_at_once_in_one_line(self):
+        """Ctrl-C as a terminal sends it, to the whole process group (the local
+        cluster's workers too): the 600 cases left are cancelled in one call."""
+        large = self.file.replace("campaign.toml", "large.toml")
+        with open(large, "w") as f:
+            f.write(FILE.replace("seeds = 3", "seeds = 150").replace("900.0", "300.0"))
+        out = os.path.join(self.scratch.path, "large")
+        client = subprocess.Popen([CAMPAIGN, "run", large, "--out", out, "--workers", "2"], stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT, text=True, start_new_session=True)
+        deadline = time.monotonic() + 60.0
+        while len(finished_case_files(out)) < 3 and time.monotonic() < deadline and client.poll() is None:
+            time.sleep(0.02)
+        os.killpg(client.pid, signal.SIGINT)
+        output, _ = client.communicate(timeout=60)
+        self.assertEqual(client.returncode, 130, output)
+        done = len(finished_case_files(out))
+        lines = [line for line in output.splitlines() if line.startswith("ostrel-campaign:")]
+        self.assertEqual(lines, [f"ostrel-campaign: interrupted; {done} of 600 cases are done in "
+                                 f"{os.path.join(out, 'cases')}; resume with: ostrel-campaign run {large} --out "
+                                 f"{out} --workers 2"])
+        self.assertNotIn("Traceback", output)
+
     def test_a_changed_definition_runs_again(self):
         out = os.path.join(self.scratch.path, "out")
         short = self.file.replace("campaign.toml", "short.toml")
