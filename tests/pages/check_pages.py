@@ -1,0 +1,253 @@
+#!/usr/bin/python3
+"""Checks the user pages (README.md, docs/*.md) against a build.
+
+  check_pages.py links SOURCE_DIR
+      every relative link and image of every page resolves, anchors included.
+  check_pages.py commands SOURCE_DIR BUILD_DIR PAGE
+      runs every block of PAGE marked runnable (```sh runnable, ```python
+      runnable) in a scratch copy of the checkout whose build/main (and
+      build/gcc-release, build/NAME of BUILD_DIR) is BUILD_DIR, with
+      build/main/bin first on PATH (bare tool names are the installed tools).
+
+A block's info string may add needs=A,B: Python modules (of /usr/bin/python3)
+or programs the block needs; without one of them the block is skipped with a
+message. Exit status 0: all passed; 1: a failure; 77: every block skipped.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unicodedata
+from pathlib import Path
+
+SKIPPED = 77
+BLOCK_TIMEOUT_S = 120       # a user's ~30 s, with room for -O0 builds on a busy machine
+OUTPUT_LINES_SHOWN = 300
+LANGUAGES = {"sh": ["bash", "-euo", "pipefail"], "python": ["/usr/bin/python3"]}
+# Folders of the checkout a block may write to: the builds and the default output.
+WRITABLE_FOLDERS = {"build", "out"}
+NOT_COPIED = {".git", "build", "out", "__pycache__"}
+
+
+def pages(source):
+    return [source / "README.md"] + sorted((source / "docs").glob("*.md"))
+
+
+class Block:
+    def __init__(self, page, line, info, body):
+        self.page, self.line, self.body = page, line, body
+        words = info.split()
+        self.language = words[0] if words else ""
+        self.runnable = "runnable" in words[1:] and self.language in LANGUAGES
+        self.needs = [n for w in words if w.startswith("needs=") for n in w[len("needs="):].split(",") if n]
+
+
+FENCE = re.compile(r"^(\s*)(`{3,}|~{3,})(.*)$")
+
+
+def blocks(page):
+    """The fenced blocks of a page, with the line of their opening fence."""
+    lines = page.read_text(encoding="utf-8").split("\n")
+    found, i = [], 0
+    while i < len(lines):
+        m = FENCE.match(lines[i])
+        if not m:
+            i += 1
+            continue
+        indent, fence, info = len(m.group(1)), m.group(2), m.group(3).strip()
+        start, body, i = i + 1, [], i + 1
+        while i < len(lines) and not lines[i].strip().startswith(fence[0] * len(fence)):
+            body.append(lines[i][indent:] if lines[i][:indent].strip() == "" else lines[i])
+            i += 1
+        found.append(Block(page, start, info, "\n".join(body) + "\n"))
+        i += 1
+    return found
+
+
+# --- links -----------------------------------------------------------------
+
+LINK = re.compile(r"!?\[(?:[^\]\\]|\\.)*\]\(\s*<?([^)\s>]+)>?(?:\s+\"[^\"]*\")?\s*\)")
+INLINE_CODE = re.compile(r"(`+).+?\1")
+
+
+def prose_lines(page):
+    """(line number, text) of a page outside fenced blocks, inline code blanked."""
+    inside = None
+    for number, line in enumerate(page.read_text(encoding="utf-8").split("\n"), 1):
+        m = FENCE.match(line)
+        if m and (inside is None or m.group(2)[0] == inside):
+            inside = m.group(2)[0] if inside is None else None
+            continue
+        if inside is None:
+            yield number, INLINE_CODE.sub(lambda c: " " * len(c.group(0)), line)
+
+
+def slug(heading):
+    """The anchor a page renderer makes of a heading: lower case, punctuation
+    dropped (hyphens and underscores kept), spaces as hyphens."""
+    text = re.sub(r"\[([^\]]*)\]\([^)]*\)", r"\1", heading).replace("`", "").strip().lower()
+    kept = "".join(c for c in text if c in " -_" or unicodedata.category(c)[0] in "LN")
+    return kept.replace(" ", "-")
+
+
+def anchors(page):
+    seen, result = {}, set()
+    for _, line in heading_lines(page):
+        base = slug(line)
+        n = seen.get(base, 0)
+        seen[base] = n + 1
+        result.add(base if n == 0 else f"{base}-{n}")
+    return result
+
+
+def heading_lines(page):
+    inside = None
+    for number, line in enumerate(page.read_text(encoding="utf-8").split("\n"), 1):
+        m = FENCE.match(line)
+        if m and (inside is None or m.group(2)[0] == inside):
+            inside = m.group(2)[0] if inside is None else None
+            continue
+        h = re.match(r"^#{1,6}\s+(.*?)\s*#*\s*$", line)
+        if inside is None and h:
+            yield number, h.group(1)
+
+
+def check_links(source):
+    broken, checked = [], 0
+    for page in pages(source):
+        prose = [""] * (1 + len(page.read_text(encoding="utf-8").split("\n")))
+        for number, line in prose_lines(page):
+            prose[number] = line
+        text = "\n".join(prose)  # the text of line n follows the n-th newline
+        for link in LINK.finditer(text):
+            target = link.group(1)
+            if re.match(r"^[a-z][a-z0-9+.-]*:", target, re.I):
+                continue  # http:, mailto: and the like
+            checked += 1
+            number = text.count("\n", 0, link.start(1))
+            path, _, anchor = target.partition("#")
+            linked = (page.parent / path).resolve() if path else page
+            where = f"{page.relative_to(source)}:{number}: {target}"
+            if not linked.exists():
+                broken.append(f"{where}: no file {linked}")
+            elif anchor and linked.suffix == ".md" and anchor not in anchors(linked):
+                broken.append(f"{where}: no heading with anchor #{anchor} in {linked.relative_to(source)}")
+    for line in broken:
+        print(line)
+    print(f"{len(pages(source))} pages, {checked} relative links, {len(broken)} broken")
+    return 1 if broken else 0
+
+
+# --- commands --------------------------------------------------------------
+
+def scratch_checkout(source, build, root):
+    """A copy of the checkout's sources in root, its build folders pointing at build."""
+    def ignore(folder, names):
+        top = Path(folder) == source
+        return [n for n in names if n in NOT_COPIED and (top or n == "__pycache__")
+                or (top and n.startswith("build")) or n.endswith(".egg-info")]
+    shutil.copytree(source, root, symlinks=True, ignore=ignore, dirs_exist_ok=True)
+    (root / "build").mkdir()
+    for name in {"main", "gcc-release", build.name}:
+        (root / "build" / name).symlink_to(build, target_is_directory=True)
+
+
+def snapshot(root):
+    """Size and modification time of every source file of the copy."""
+    state = {}
+    for folder, dirs, files in os.walk(root):
+        here = Path(folder)
+        if here == root:
+            dirs[:] = [d for d in dirs if d not in WRITABLE_FOLDERS | {".scratch"}]
+        dirs[:] = [d for d in dirs if d != "__pycache__"]
+        for f in files:
+            s = (here / f).lstat()
+            state[str((here / f).relative_to(root))] = (s.st_size, s.st_mtime_ns)
+    return state
+
+
+def missing(needs):
+    absent = []
+    for need in needs:
+        if shutil.which(need):
+            continue
+        found = subprocess.run(["/usr/bin/python3", "-c", f"import {need}"], capture_output=True).returncode == 0
+        if not found:
+            absent.append(need)
+    return absent
+
+
+def shown(output):
+    lines = output.splitlines()
+    if len(lines) <= OUTPUT_LINES_SHOWN:
+        return "\n".join(lines)
+    half = OUTPUT_LINES_SHOWN // 2
+    return "\n".join(lines[:half] + [f"... ({len(lines) - 2 * half} lines cut) ..."] + lines[-half:])
+
+
+def run_block(block, root, environment):
+    script = root / ".scratch" / f"block-{block.line}.{block.language}"
+    script.write_text(block.body, encoding="utf-8")
+    try:
+        done = subprocess.run(LANGUAGES[block.language] + [str(script)], cwd=root, env=environment,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              timeout=BLOCK_TIMEOUT_S)
+        return done.returncode, done.stdout.decode("utf-8", "replace")
+    except subprocess.TimeoutExpired as timeout:
+        output = (timeout.stdout or b"").decode("utf-8", "replace")
+        return f"timeout after {BLOCK_TIMEOUT_S} s", output
+
+
+def check_commands(source, build, page):
+    marked = [b for b in blocks(page) if b.runnable]
+    name = page.relative_to(source)
+    if not marked:
+        print(f"{name}: no runnable block")
+        return SKIPPED
+    failures, ran = 0, 0
+    with tempfile.TemporaryDirectory(prefix="ostrel-pages-") as scratch:
+        root = Path(scratch) / "checkout"
+        scratch_checkout(source, build, root)
+        (root / ".scratch" / "tmp").mkdir(parents=True)
+        (root / ".scratch" / "home").mkdir()
+        environment = dict(os.environ, TMPDIR=str(root / ".scratch" / "tmp"),
+                           HOME=str(root / ".scratch" / "home"), PYTHONDONTWRITEBYTECODE="1",
+                           PATH=f"{root / 'build' / 'main' / 'bin'}{os.pathsep}{os.environ.get('PATH', '')}")
+        for block in marked:
+            where = f"{name}:{block.line}"
+            absent = missing(block.needs)
+            if absent:
+                print(f"{where}: skipped, needs {', '.join(absent)}")
+                continue
+            before = snapshot(root)
+            status, output = run_block(block, root, environment)
+            ran += 1
+            after = snapshot(root)
+            changed = sorted(p for p in set(before) | set(after) if before.get(p) != after.get(p))
+            if status == 0 and not changed:
+                print(f"{where}: ok")
+                continue
+            failures += 1
+            reason = f"exit status {status}" if status != 0 else "changes the source tree: " + ", ".join(changed)
+            print(f"{where}: FAILED ({reason})\n--- block ---\n{block.body}--- output ---\n{shown(output)}\n---")
+    print(f"{name}: {len(marked)} runnable blocks, {ran} run, {failures} failed")
+    if failures:
+        return 1
+    return SKIPPED if ran == 0 else 0
+
+
+def main(argv):
+    if len(argv) == 3 and argv[1] == "links":
+        return check_links(Path(argv[2]).resolve())
+    if len(argv) == 5 and argv[1] == "commands":
+        source = Path(argv[2]).resolve()
+        return check_commands(source, Path(argv[3]).resolve(), source / argv[4])
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
