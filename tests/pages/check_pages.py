@@ -7,7 +7,8 @@
       runs every block of PAGE marked runnable (```sh runnable, ```python
       runnable) in a scratch copy of the checkout whose build/main (and
       build/gcc-release, build/NAME of BUILD_DIR) is BUILD_DIR, with
-      build/main/bin first on PATH (bare tool names are the installed tools).
+      build/main/bin first on PATH (bare tool names are the installed tools)
+      and hosts/python on PYTHONPATH (the binding, as if installed).
 
 A block's info string may add needs=A,B: Python modules (of /usr/bin/python3)
 or programs the block needs; without one of them the block is skipped with a
@@ -26,6 +27,7 @@ from pathlib import Path
 SKIPPED = 77
 BLOCK_TIMEOUT_S = 120       # a user's ~30 s, with room for -O0 builds on a busy machine
 OUTPUT_LINES_SHOWN = 300
+OUTPUT_LINE_WIDTH = 500
 LANGUAGES = {"sh": ["bash", "-euo", "pipefail"], "python": ["/usr/bin/python3"]}
 # Folders of the checkout a block may write to: the builds and the default output.
 WRITABLE_FOLDERS = {"build", "out"}
@@ -38,32 +40,45 @@ def pages(source):
 
 class Block:
     def __init__(self, page, line, info, body):
-        self.page, self.line, self.body = page, line, body
+        self.page, self.line, self.info, self.body = page, line, info, body
         words = info.split()
         self.language = words[0] if words else ""
         self.runnable = "runnable" in words[1:] and self.language in LANGUAGES
         self.needs = [n for w in words if w.startswith("needs=") for n in w[len("needs="):].split(",") if n]
 
 
-FENCE = re.compile(r"^(\s*)(`{3,}|~{3,})(.*)$")
+FENCE = re.compile(r"^( *)(`{3,}|~{3,})(.*)$")
+
+
+def classified_lines(page):
+    """(line number, line, kind, opening fence) for every line of a page; kind
+    is "prose", "open", "body" or "close". A block closes at a fence of its
+    opening's character, at least as long, with nothing after it."""
+    opening = None
+    for number, line in enumerate(page.read_text(encoding="utf-8").split("\n"), 1):
+        m = FENCE.match(line)
+        if opening is None:
+            opening = m
+            yield number, line, "open" if m else "prose", m
+        elif m and m.group(2)[0] == opening.group(2)[0] and len(m.group(2)) >= len(opening.group(2)) \
+                and not m.group(3).strip():
+            yield number, line, "close", opening
+            opening = None
+        else:
+            yield number, line, "body", opening
 
 
 def blocks(page):
     """The fenced blocks of a page, with the line of their opening fence."""
-    lines = page.read_text(encoding="utf-8").split("\n")
-    found, i = [], 0
-    while i < len(lines):
-        m = FENCE.match(lines[i])
-        if not m:
-            i += 1
-            continue
-        indent, fence, info = len(m.group(1)), m.group(2), m.group(3).strip()
-        start, body, i = i + 1, [], i + 1
-        while i < len(lines) and not lines[i].strip().startswith(fence[0] * len(fence)):
-            body.append(lines[i][indent:] if lines[i][:indent].strip() == "" else lines[i])
-            i += 1
-        found.append(Block(page, start, info, "\n".join(body) + "\n"))
-        i += 1
+    found, body = [], []
+    for number, line, kind, opening in classified_lines(page):
+        indent = len(opening.group(1)) if opening else 0
+        if kind == "open":
+            start, body = number, []
+        elif kind == "body":
+            body.append(line[indent:] if line[:indent].strip() == "" else line)
+        elif kind == "close":
+            found.append(Block(page, start, opening.group(3).strip(), "\n".join(body) + "\n"))
     return found
 
 
@@ -75,13 +90,8 @@ INLINE_CODE = re.compile(r"(`+).+?\1")
 
 def prose_lines(page):
     """(line number, text) of a page outside fenced blocks, inline code blanked."""
-    inside = None
-    for number, line in enumerate(page.read_text(encoding="utf-8").split("\n"), 1):
-        m = FENCE.match(line)
-        if m and (inside is None or m.group(2)[0] == inside):
-            inside = m.group(2)[0] if inside is None else None
-            continue
-        if inside is None:
+    for number, line, kind, _ in classified_lines(page):
+        if kind == "prose":
             yield number, INLINE_CODE.sub(lambda c: " " * len(c.group(0)), line)
 
 
@@ -104,14 +114,9 @@ def anchors(page):
 
 
 def heading_lines(page):
-    inside = None
-    for number, line in enumerate(page.read_text(encoding="utf-8").split("\n"), 1):
-        m = FENCE.match(line)
-        if m and (inside is None or m.group(2)[0] == inside):
-            inside = m.group(2)[0] if inside is None else None
-            continue
-        h = re.match(r"^#{1,6}\s+(.*?)\s*#*\s*$", line)
-        if inside is None and h:
+    for number, line, kind, _ in classified_lines(page):
+        h = kind == "prose" and re.match(r"^#{1,6}\s+(.*?)\s*#*\s*$", line)
+        if h:
             yield number, h.group(1)
 
 
@@ -135,9 +140,14 @@ def check_links(source):
                 broken.append(f"{where}: no file {linked}")
             elif anchor and linked.suffix == ".md" and anchor not in anchors(linked):
                 broken.append(f"{where}: no heading with anchor #{anchor} in {linked.relative_to(source)}")
+        for block in blocks(page):
+            words = block.info.split()
+            if "runnable" in words and not block.runnable:
+                broken.append(f"{page.relative_to(source)}:{block.line}: ```{block.info}: "
+                              f"only {' and '.join(LANGUAGES)} blocks are run")
     for line in broken:
         print(line)
-    print(f"{len(pages(source))} pages, {checked} relative links, {len(broken)} broken")
+    print(f"{len(pages(source))} pages, {checked} relative links; {len(broken)} problems")
     return 1 if broken else 0
 
 
@@ -161,7 +171,7 @@ def snapshot(root):
     for folder, dirs, files in os.walk(root):
         here = Path(folder)
         if here == root:
-            dirs[:] = [d for d in dirs if d not in WRITABLE_FOLDERS | {".scratch"}]
+            dirs[:] = [d for d in dirs if d not in WRITABLE_FOLDERS]
         dirs[:] = [d for d in dirs if d != "__pycache__"]
         for f in files:
             s = (here / f).lstat()
@@ -181,15 +191,16 @@ def missing(needs):
 
 
 def shown(output):
-    lines = output.splitlines()
+    lines = [line if len(line) <= OUTPUT_LINE_WIDTH else line[:OUTPUT_LINE_WIDTH] + " ..."
+             for line in output.splitlines()]
     if len(lines) <= OUTPUT_LINES_SHOWN:
         return "\n".join(lines)
     half = OUTPUT_LINES_SHOWN // 2
     return "\n".join(lines[:half] + [f"... ({len(lines) - 2 * half} lines cut) ..."] + lines[-half:])
 
 
-def run_block(block, root, environment):
-    script = root / ".scratch" / f"block-{block.line}.{block.language}"
+def run_block(block, root, scripts, environment):
+    script = scripts / f"block-{block.line}.{block.language}"
     script.write_text(block.body, encoding="utf-8")
     try:
         done = subprocess.run(LANGUAGES[block.language] + [str(script)], cwd=root, env=environment,
@@ -209,12 +220,14 @@ def check_commands(source, build, page):
         return SKIPPED
     failures, ran = 0, 0
     with tempfile.TemporaryDirectory(prefix="ostrel-pages-") as scratch:
-        root = Path(scratch) / "checkout"
+        root, tmp, home, scripts = (Path(scratch) / name for name in ("checkout", "tmp", "home", "blocks"))
         scratch_checkout(source, build, root)
-        (root / ".scratch" / "tmp").mkdir(parents=True)
-        (root / ".scratch" / "home").mkdir()
-        environment = dict(os.environ, TMPDIR=str(root / ".scratch" / "tmp"),
-                           HOME=str(root / ".scratch" / "home"), PYTHONDONTWRITEBYTECODE="1",
+        for folder in (tmp, home, scripts):
+            folder.mkdir()
+        inherited = {k: v for k, v in os.environ.items() if not k.startswith("OSTREL_")}
+        environment = dict(inherited, TMPDIR=str(tmp),
+                           HOME=str(home), PYTHONDONTWRITEBYTECODE="1",
+                           PYTHONPATH=str(root / "hosts" / "python"),
                            PATH=f"{root / 'build' / 'main' / 'bin'}{os.pathsep}{os.environ.get('PATH', '')}")
         for block in marked:
             where = f"{name}:{block.line}"
@@ -223,7 +236,7 @@ def check_commands(source, build, page):
                 print(f"{where}: skipped, needs {', '.join(absent)}")
                 continue
             before = snapshot(root)
-            status, output = run_block(block, root, environment)
+            status, output = run_block(block, root, scripts, environment)
             ran += 1
             after = snapshot(root)
             changed = sorted(p for p in set(before) | set(after) if before.get(p) != after.get(p))
