@@ -63,9 +63,10 @@ class OutputFile {
     if (std::fflush(file_) != 0) fail("cannot write");
   }
 
-  // Completes the file: everything written reaches the file, which then
-  // takes its place (a regular file) or is closed.
-  void commit() {
+  // Everything written reaches the file, which is closed; a temporary file
+  // waits for commit() to take its place.
+  void complete() {
+    if (file_ == nullptr) return;
     flush();
     if (temporary_.empty()) {
       if (file_ != stdout && std::fclose(file_) != 0) {
@@ -78,6 +79,12 @@ class OutputFile {
     const int closed = std::fclose(file_);
     file_ = nullptr;
     if (closed != 0) fail("cannot write");
+  }
+
+  // Completes the file, which then takes its place (a regular file).
+  void commit() {
+    complete();
+    if (temporary_.empty()) return;
     std::error_code error;
     std::filesystem::rename(temporary_, path_, error);
     if (error) throw OutputError(path_ + ": cannot rename " + temporary_ + " onto it: " + error.message());

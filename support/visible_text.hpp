@@ -108,8 +108,18 @@ inline std::string visible_characters(const std::string &text) {
   return shown;
 }
 
+// The most bytes of one value a message quotes: a 100 MB line in an input
+// makes a message of a few hundred bytes, not of 100 MB.
+constexpr std::size_t kQuotedBytesAtMost = 200;
+
 // One value from an input, in double quotes, its invisible characters named:
-// "a<TAB>b" for a, tab, b.
-inline std::string visible(const std::string &text) { return "\"" + visible_characters(text) + "\""; }
+// "a<TAB>b" for a, tab, b. A value longer than kQuotedBytesAtMost shows its
+// start (cut at a character) and its length: "1,2,3,4,..." (104857600 bytes).
+inline std::string visible(const std::string &text) {
+  if (text.size() <= kQuotedBytesAtMost) return "\"" + visible_characters(text) + "\"";
+  std::size_t cut = kQuotedBytesAtMost - 80;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0U) == 0x80U) --cut;
+  return "\"" + visible_characters(text.substr(0, cut)) + "...\" (" + std::to_string(text.size()) + " bytes)";
+}
 
 }  // namespace ostrel_tools

@@ -7,6 +7,7 @@
 #include "call_timing.hpp"
 #include "conversions.hpp"
 #include "law_limits.hpp"
+#include "ostrel/parameter_file.hpp"
 #include "support/number_text.hpp"
 #include "parameter_file.hpp"
 #include "swap_records.hpp"
@@ -204,6 +205,33 @@ std::string timing_error(CallTiming timing, float lastStepTime, float time) {
   }
 }
 
+// Only built on the call that trips.
+std::string trip_message(const ostrel::Supervisor &s, const Measurements &m, double measuredPitchDeg) {
+  const ostrel::SupervisorLimits &l = s.limits();
+  return std::string("the supervisor tripped on ") + ostrel::trip_name(s.trip()) + " at time " + float_text(m.time) +
+         " s (rotor speed " + double_text(m.rotorSpeedRpm) + " rpm, measured pitch " + double_text(measuredPitchDeg) +
+         " deg): shutting down for the rest of the run, pitch towards " + double_text(l.featherPitchDeg) + " deg at " +
+         double_text(l.pitchRateDegPerStep) + " deg and torque to 0 at " + double_text(l.torqueRateNmPerStep) +
+         " N m per 0.01 s step (at once below " + double_text(s.thresholds().disconnectSpeedRpm) + " rpm)";
+}
+
+// A fresh controller on the set the file at `setFile` holds, or on the
+// built-in set when it is empty. Empty string on success, else the reader's
+// message (file, line, key).
+std::string controller_on(const std::string &setFile, std::unique_ptr<ostrel::Controller> &controller) {
+  if (setFile.empty()) {
+    controller = std::make_unique<ostrel::Controller>();
+    return "";
+  }
+  ostrel::ParameterSet set;
+  std::string error;
+  if (!ostrel::read_parameter_set(setFile, set, error)) {
+    return error;
+  }
+  controller = std::make_unique<ostrel::Controller>(set);
+  return "";
+}
+
 }  // namespace
 
 Outcome Adapter::call(float *swap, const char *inFile) {
@@ -263,6 +291,11 @@ Outcome Adapter::start(float *swap, const std::string &parameterFile) {
       return fatal(error);
     }
   }
+  std::unique_ptr<ostrel::Controller> controller;
+  error = controller_on(settings.parameterSet, controller);
+  if (!error.empty()) {
+    return fatal(error + " (ParameterSet of " + parameterFile + ")");
+  }
   const Measurements m = read_measurements(swap, settings);
   error = measurement_error(m, settings);
   if (error.empty() && settings.startMode == StartMode::Host) {
@@ -272,15 +305,16 @@ Outcome Adapter::start(float *swap, const std::string &parameterFile) {
     return fatal(error);
   }
   if (!settings.debugFile.empty()) {
-    error = log_.open(settings.debugFile, parameterFile, DebugStart{});
+    error = log_.open(settings.debugFile, parameterFile, DebugStart{}, controller->fingerprint());
     if (!error.empty()) {
       return fatal(error + " (DebugFile of " + parameterFile + ")");
     }
   }
 
-  // A fresh controller: load-time records, then initialization.
-  controller_.reset();
-  controller_.initialize();
+  // A fresh controller on its set: load-time records, then initialization.
+  controller_ = std::move(controller);
+  controller_->initialize();
+  supervisor_ = ostrel::Supervisor(ostrel::default_supervisor_limits(controller_->parameters()));
   state_.settings = settings;
   parameterFile_ = parameterFile;
   running_ = true;
@@ -349,8 +383,11 @@ Outcome Adapter::save(const std::string &checkpointFile) {
   if (!error.empty()) {
     return fatal(error);
   }
-  const std::vector<NamedFile> ownFiles = {{parameterFile_, "parameter file"}, {log_.path(), "debug file"}};
-  error = write_checkpoint(checkpointFile, state_, controller_, ownFiles);
+  state_.supervisor = supervisor_.state();
+  const std::vector<NamedFile> ownFiles = {{parameterFile_, "parameter file"},
+                                           {log_.path(), "debug file"},
+                                           {state_.settings.parameterSet, "parameter set file"}};
+  error = write_checkpoint(checkpointFile, state_, *controller_, ownFiles);
   if (!error.empty()) {
     return fatal(error);
   }
@@ -367,6 +404,16 @@ Outcome Adapter::restore(float *swap, const std::string &checkpointFile) {
   if (!error.empty()) {
     return fatal(error);
   }
+  // the set read again: a restart runs on the one the checkpoint was taken on
+  std::unique_ptr<ostrel::Controller> controller;
+  error = controller_on(checkpoint.adapter.settings.parameterSet, controller);
+  if (!error.empty()) {
+    return fatal(error + " (ParameterSet of the checkpoint " + checkpointFile + ")");
+  }
+  error = restore_controller(checkpointFile, checkpoint, *controller);
+  if (!error.empty()) {
+    return fatal(error);
+  }
   const std::string &debugFile = checkpoint.adapter.settings.debugFile;
   if (log_.is_open() && same_file(log_.path(), debugFile)) {
     log_.close();  // the restarted run continues this very file: let go of its lock
@@ -375,7 +422,7 @@ Outcome Adapter::restore(float *swap, const std::string &checkpointFile) {
   if (!debugFile.empty()) {
     const DebugStart start{true, checkpoint.adapter.debugFileLength, checkpoint.debugFileContentsKnown,
                            checkpoint.adapter.debugFileContents};
-    error = log.open(debugFile, "", start);
+    error = log.open(debugFile, "", start, controller->fingerprint());
     if (!error.empty()) {
       return fatal(error + " (restart from " + checkpointFile + ")");
     }
@@ -383,8 +430,10 @@ Outcome Adapter::restore(float *swap, const std::string &checkpointFile) {
 
   log_.close();
   log_.swap(log);
-  controller_.restore(checkpoint.controller);
+  controller_ = std::move(controller);
   state_ = checkpoint.adapter;
+  supervisor_ = ostrel::Supervisor(ostrel::default_supervisor_limits(controller_->parameters()));
+  supervisor_.restore(state_.supervisor);
   parameterFile_.clear();
   running_ = true;
   finished_ = false;
@@ -397,7 +446,7 @@ Outcome Adapter::restore(float *swap, const std::string &checkpointFile) {
 // law's range (degrees passed as radians, a torque in other units) starts
 // from the nearest the law can hold, with a warning, never from beyond.
 Outcome Adapter::start_at_host_operating_point(float *swap, const Measurements &m) {
-  const LawLimits limits = law_limits(controller_.parameters());
+  const LawLimits limits = law_limits(controller_->parameters());
   const double measuredPitch = measured_pitch_deg(swap);
   const float torqueRecord = read_record(swap, record::MeasuredGeneratorTorque);
   const double measuredTorque = rotor_torque(torqueRecord, state_.settings.gearboxRatio);
@@ -407,7 +456,8 @@ Outcome Adapter::start_at_host_operating_point(float *swap, const Measurements &
                             : clamped(measuredTorque, limits.torqueMinNm, limits.torqueMaxNm);
   const ostrel::OperatingPoint point{m.rotorSpeedRpm, m.windSpeed,
                                      clamped(measuredPitch, limits.lowestMinimumPitchDeg, limits.maxPitchDeg), torque};
-  const ostrel::OperatingPointStart start = controller_.start_at(point);
+  const ostrel::OperatingPointStart start = controller_->start_at(point);
+  supervisor_.begin_at({controller_->outputs().PitchCmd, controller_->outputs().TorqueCmd});
   state_.lastStepTime = m.time;
   write_outputs(swap);
   Outcome outcome = log_call(swap, m, start.signals);
@@ -420,10 +470,28 @@ Outcome Adapter::start_at_host_operating_point(float *swap, const Measurements &
 }
 
 Outcome Adapter::step_and_write(float *swap, const Measurements &m) {
-  const ostrel::StepResult result = controller_.step(m.rotorSpeedRpm, m.windSpeed);
+  const ostrel::StepResult result = controller_->step(m.rotorSpeedRpm, m.windSpeed);
   state_.lastStepTime = m.time;
+  const Outcome supervised = supervise(swap, m);
   write_outputs(swap);
-  return log_call(swap, m, result.signals);
+  const Outcome logged = log_call(swap, m, result.signals);
+  return supervised.fail != 0 ? supervised : logged;
+}
+
+// After the law's step: the supervisor's check of it, a warning on the call
+// that trips.
+Outcome Adapter::supervise(const float *swap, const Measurements &m) {
+  if (!state_.settings.supervisor) {
+    return success();
+  }
+  const bool wasTripped = supervisor_.tripped();
+  const double pitchDeg = measured_pitch_deg(swap);
+  supervisor_.supervise({m.rotorSpeedRpm, m.windSpeed, pitchDeg, true},
+                        {controller_->outputs().PitchCmd, controller_->outputs().TorqueCmd});
+  if (wasTripped || !supervisor_.tripped()) {
+    return success();
+  }
+  return warning(trip_message(supervisor_, m, pitchDeg));
 }
 
 Outcome Adapter::log_call(const float *swap, const Measurements &m, const ostrel::StepSignals &signals) {
@@ -436,17 +504,21 @@ Outcome Adapter::log_call(const float *swap, const Measurements &m, const ostrel
                      m.hubWindSpeed,
                      m.rotorSpeedRpm,
                      m.windSpeed,
-                     controller_.outputs().PitchCmd,
-                     controller_.outputs().TorqueCmd,
+                     controller_->outputs().PitchCmd,
+                     controller_->outputs().TorqueCmd,
                      read_record(swap, record::CollectivePitchDemand),
                      read_record(swap, record::GeneratorTorqueDemand),
-                     signals};
+                     signals,
+                     static_cast<uint32_t>(supervisor_.trip())};
   const std::string error = log_.write(row);
   return error.empty() ? success() : warning(error);
 }
 
 void Adapter::write_outputs(float *swap) const {
-  const float pitch = pitch_demand_rad(controller_.outputs().PitchCmd);
+  const ostrel::Commands demands = state_.settings.supervisor
+                                       ? supervisor_.demands()
+                                       : ostrel::Commands{controller_->outputs().PitchCmd, controller_->outputs().TorqueCmd};
+  const float pitch = pitch_demand_rad(demands.pitchDeg);
   write_record(swap, record::GeneratorContactor, 1.0f);
   write_record(swap, record::ShaftBrake, 0.0f);
   write_record(swap, record::PitchDemandBlade1, pitch);
@@ -454,7 +526,7 @@ void Adapter::write_outputs(float *swap) const {
   write_record(swap, record::PitchDemandBlade3, pitch);
   write_record(swap, record::CollectivePitchDemand, pitch);
   write_record(swap, record::GeneratorTorqueDemand,
-               generator_torque_demand(controller_.outputs().TorqueCmd, state_.settings.gearboxRatio));
+               generator_torque_demand(demands.torqueNm, state_.settings.gearboxRatio));
   write_record(swap, record::YawRateDemand, 0.0f);
   write_record(swap, record::PitchOverride, 0.0f);
   write_record(swap, record::TorqueOverride, 0.0f);

@@ -5,11 +5,14 @@
 // step and the debug file stay as they were, and no record is written.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "checkpoint.hpp"
 #include "debug_log.hpp"
 #include "ostrel/controller.hpp"
+#include "ostrel/parameter_set.hpp"
+#include "ostrel/supervisor.hpp"
 
 namespace ostrel_discon {
 
@@ -45,9 +48,14 @@ class Adapter {
   Outcome start_at_host_operating_point(float *swap, const Measurements &m);
   Outcome step_and_write(float *swap, const Measurements &m);
   Outcome log_call(const float *swap, const Measurements &m, const ostrel::StepSignals &signals);
+  Outcome supervise(const float *swap, const Measurements &m);
   void write_outputs(float *swap) const;
 
-  ostrel::Controller controller_;
+  // On the set of the parameter file's ParameterSet (the built-in set without one).
+  std::unique_ptr<ostrel::Controller> controller_ = std::make_unique<ostrel::Controller>();
+  // Beside the law with Supervisor on: its demands are the ones written. Its
+  // limits are those of the controller's set.
+  ostrel::Supervisor supervisor_{ostrel::default_supervisor_limits(controller_->parameters())};
   AdapterState state_;
   std::string parameterFile_;  // of the first call; empty after a restore
   DebugLog log_;

@@ -24,6 +24,7 @@
 #endif
 
 #include "checksum.hpp"
+#include "ostrel/parameter_set.hpp"
 #include "support/number_text.hpp"
 
 using ostrel_text::double_text;
@@ -33,17 +34,23 @@ namespace ostrel_discon {
 
 namespace {
 
-// The file's own columns, then the step's other signals.
+// The file's own columns, the supervisor's trip, then the step's other signals.
 #define OSTREL_DEBUG_OWN_COLUMNS                                                                        \
   "time_s,generator_speed_radps,rotor_speed_radps,hub_wind_speed_mps,rotor_speed_rpm,wind_speed_mps," \
   "filtered_rotor_speed_rpm,filtered_wind_speed_mps,pitch_cmd_deg,torque_cmd_Nm,pitch_demand_rad,"     \
   "generator_torque_demand_Nm"
-const char kHeader[] = OSTREL_DEBUG_OWN_COLUMNS OSTREL_DEBUG_SIGNAL_COLUMNS "\n";
-constexpr std::size_t kHeaderBytes = sizeof kHeader - 1;
-// What every Ostrel debug file starts with, this one and one with the own
-// columns only: either is recognised as a debug file (and may be rewritten).
+const char kColumns[] = OSTREL_DEBUG_OWN_COLUMNS ",supervisor_trip" OSTREL_DEBUG_SIGNAL_COLUMNS "\n";
+// The first line: which parameter set the lines come from.
+const char kFingerprintLine[] = "# ostrel parameter set ";
+// What an Ostrel debug file starts with: the fingerprint line, or the own
+// columns (a file of an adapter that wrote no fingerprint, its lines of the
+// own columns only or of all): each is recognised as a debug file (and may
+// be rewritten).
 const char kSignature[] = OSTREL_DEBUG_OWN_COLUMNS;
-constexpr std::size_t kSignatureBytes = sizeof kSignature - 1;
+
+std::string header_of(uint64_t fingerprint) {
+  return std::string(kFingerprintLine) + ostrel::fingerprint_text(fingerprint).digits + "\n" + kColumns;
+}
 
 const char *const kOwnFileAdvice =
     "give every turbine a parameter file of its own with a DebugFile of its own";
@@ -76,27 +83,6 @@ bool seek_to(int fd, uint64_t position) {
 #endif
 }
 
-// Whether the file's first `count` bytes are `text`.
-bool starts_with(int fd, uint64_t size, const char *text, std::size_t count) {
-  if (size < count || !seek_to(fd, 0)) {
-    return false;
-  }
-  char head[kHeaderBytes];
-  std::size_t got = 0;
-  while (got < count) {
-    const auto n = ::read(fd, head + got, static_cast<unsigned>(count - got));
-    if (n <= 0) {
-      return false;
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  return std::memcmp(head, text, count) == 0;
-}
-
-bool is_debug_file(int fd, uint64_t size) { return starts_with(fd, size, kSignature, kSignatureBytes); }
-
-// A debug file with this header, whose lines have every column.
-bool has_this_header(int fd, uint64_t size) { return starts_with(fd, size, kHeader, kHeaderBytes); }
 
 template <typename Real>
 char *put_number(char *at, char *end, Real value, char after) {
@@ -109,9 +95,29 @@ char *put_number(char *at, char *end, Real value, char after) {
 
 DebugLog::~DebugLog() { close(); }
 
+// Whether the file's first bytes are `text`.
+bool DebugLog::starts_with(uint64_t size, const std::string &text) {
+  if (size < text.size() || !seek_to(fd_, 0)) {
+    return false;
+  }
+  std::string head(text.size(), '\0');
+  std::size_t got = 0;
+  while (got < head.size()) {
+    const auto n = ::read(fd_, &head[got], static_cast<unsigned>(head.size() - got));
+    if (n <= 0) {
+      return false;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  return head == text;
+}
+
+bool DebugLog::is_debug_file(uint64_t size) { return starts_with(size, kFingerprintLine) || starts_with(size, kSignature); }
+
 void DebugLog::swap(DebugLog &other) noexcept {
   std::swap(fd_, other.fd_);
   std::swap(path_, other.path_);
+  std::swap(header_, other.header_);
   std::swap(length_, other.length_);
   std::swap(waiting_, other.waiting_);
   std::swap(writtenThrough_, other.writtenThrough_);
@@ -121,15 +127,16 @@ void DebugLog::swap(DebugLog &other) noexcept {
   std::swap(buffer_, other.buffer_);
 }
 
-std::string DebugLog::open(const std::string &path, const std::string &parameterFile, DebugStart start) {
+std::string DebugLog::open(const std::string &path, const std::string &parameterFile, DebugStart start,
+                           uint64_t fingerprint) {
   close();
   const std::string named = "the debug file '" + path + "'";
   if (same_file(path, parameterFile)) {
     return named + " is the parameter file itself; name a file of its own";
   }
-  const std::string refusal =
-      refusal_to_overwrite(path, "debug file", std::string(kSignature, kSignatureBytes), true, {});
-  if (!refusal.empty()) {
+  // a file of the fingerprint line is checked below, once open
+  const std::string refusal = refusal_to_overwrite(path, "debug file", kFingerprintLine, true, {});
+  if (!refusal.empty() && !refusal_to_overwrite(path, "debug file", kSignature, true, {}).empty()) {
     return refusal;
   }
   // not truncated before the checks: a refused file keeps its contents
@@ -148,12 +155,14 @@ std::string DebugLog::open(const std::string &path, const std::string &parameter
            kOwnFileAdvice;
   }
   const auto size = static_cast<uint64_t>(info.st_size);
-  if (size > 0 && !is_debug_file(fd, size)) {
+  fd_ = fd;
+  if (size > 0 && !is_debug_file(size)) {
     ::close(fd);
+    fd_ = -1;
     return named + " exists and is not an Ostrel debug file; refusing to overwrite it (name a new file)";
   }
-  fd_ = fd;
   path_ = path;
+  header_ = header_of(fingerprint);
   const std::string error = start_file(start, size);
   if (!error.empty()) {
     close();
@@ -178,7 +187,7 @@ std::string DebugLog::start_file(DebugStart start, uint64_t existing) {
   if (!cut_to(fd_, length_) || !seek_to(fd_, length_)) {
     return "cannot cut the debug file '" + path_ + "' back to " + std::to_string(length_) + " bytes";
   }
-  if (length_ == 0 && !append(kHeader, kHeaderBytes)) {
+  if (length_ == 0 && !append(header_.data(), header_.size())) {
     return "cannot write the debug file '" + path_ + "'";
   }
   return "";
@@ -187,9 +196,10 @@ std::string DebugLog::start_file(DebugStart start, uint64_t existing) {
 // Where a restart continues the file: `at` 0 begins it anew. Empty string,
 // else why the file is not the checkpointed run's (it is then left alone).
 std::string DebugLog::continue_file(DebugStart start, uint64_t existing, uint64_t &at) {
-  // a file of the own first columns only (shorter lines) begins anew
+  // a file of another header (the own first columns only, another set's)
+  // begins anew
   if (start.length == UINT64_MAX) {  // the length unknown: on at the end
-    at = has_this_header(fd_, existing) ? existing : 0;
+    at = starts_with(existing, header_) ? existing : 0;
     return "";
   }
   if (start.contentsKnown) {
@@ -213,7 +223,7 @@ std::string DebugLog::continue_file(DebugStart start, uint64_t existing, uint64_
     return "";
   }
   // an older checkpoint, with the length alone: cut only where a line ends
-  if (existing < start.length || start.length < kHeaderBytes || !has_this_header(fd_, existing)) {
+  if (existing < start.length || start.length < header_.size() || !starts_with(existing, header_)) {
     return "";
   }
   char last = '\0';
@@ -302,6 +312,7 @@ std::string DebugLog::write(const DebugRow &r) {
   at = put_number(at, end, r.torqueCmd, ',');
   at = put_number(at, end, r.pitchDemand, ',');
   at = put_number(at, end, r.generatorTorqueDemand, ',');
+  at = put_number(at, end, r.supervisorTrip, ',');
   at = put_signal_columns(at, r.signals,
                           [end](char *from, auto value, char after) { return put_number(from, end, value, after); });
   waiting_ += static_cast<std::size_t>(at - line);

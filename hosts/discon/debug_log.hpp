@@ -1,4 +1,6 @@
-// The optional debug file: a CSV line for every step with the measurements as
+// The optional debug file: a comment line naming the fingerprint of the
+// controller's parameter set ("# ostrel parameter set 0123456789abcdef"),
+// the column names, then a CSV line for every step with the measurements as
 // the host gave them, the controller's inputs, its filtered signals, its
 // commands, the demands written back and then every other signal of the step
 // (debug_signal_columns.hpp, written from src/signals/step_signals.toml).
@@ -35,6 +37,7 @@ struct DebugRow {
   float pitchDemand;            // rad, records 42-45
   float generatorTorqueDemand;  // N m, record 47
   ostrel::StepSignals signals;  // of the step that gave the commands
+  uint32_t supervisorTrip;      // 0 none, else the ostrel::Trip that tripped
 };
 
 // Where an opened debug file starts.
@@ -61,11 +64,12 @@ class DebugLog {
   DebugLog &operator=(const DebugLog &) = delete;
   void swap(DebugLog &other) noexcept;
 
-  // Opens `path` for writing, refusing the parameter file, anything that is
-  // not a regular file, an existing file that is not an Ostrel debug file and
-  // a debug file another adapter holds. Empty string on success, else the
+  // Opens `path` for writing the lines of a controller on the set of
+  // `fingerprint`, refusing the parameter file, anything that is not a
+  // regular file, an existing file that is not an Ostrel debug file and a
+  // debug file another adapter holds. Empty string on success, else the
   // error.
-  std::string open(const std::string &path, const std::string &parameterFile, DebugStart start);
+  std::string open(const std::string &path, const std::string &parameterFile, DebugStart start, uint64_t fingerprint);
   bool is_open() const { return fd_ >= 0; }
   const std::string &path() const { return path_; }
   // Bytes of the file with every line written so far, the waiting ones included.
@@ -92,7 +96,7 @@ class DebugLog {
 
  private:
   // a shortest float takes at most 15 characters, a binary64 24, an int32 11
-  static constexpr std::size_t kLongestLine = (12 + kDebugSignalColumns) * 32;
+  static constexpr std::size_t kLongestLine = (13 + kDebugSignalColumns) * 32;
   static constexpr std::size_t kBufferBytes = 64 * kLongestLine;  // a full buffer is written early
 
   std::string start_file(DebugStart start, uint64_t existing);
@@ -101,8 +105,12 @@ class DebugLog {
   bool append(const char *text, std::size_t count);
   std::string write_waiting(float time);
 
+  bool starts_with(uint64_t size, const std::string &text);
+  bool is_debug_file(uint64_t size);
+
   int fd_ = -1;
   std::string path_;
+  std::string header_;  // the fingerprint line and the column names
   uint64_t length_ = 0;
   std::size_t waiting_ = 0;        // bytes of lines in buffer_, not yet in the file
   float writtenThrough_ = -INFINITY;  // time of the last line in the file; -inf: none yet

@@ -14,12 +14,13 @@ namespace ostrel_discon {
 
 namespace {
 
-const char *const kKnownSettings = "GearboxRatio, RotorSpeedSource, StartMode, DebugFile";
-constexpr uint64_t kLargestParameterFile = 1048576;  // bytes; the four settings and comments take a few hundred
+const char *const kKnownSettings = "GearboxRatio, RotorSpeedSource, StartMode, DebugFile, Supervisor, ParameterSet";
+constexpr uint64_t kLargestParameterFile = 1048576;  // bytes; the six settings and comments take a few hundred
 const char *const kByteOrderMark = "\xEF\xBB\xBF";  // UTF-8, as Windows editors save it
 
 bool is_known_setting(const std::string &name) {
-  return name == "GearboxRatio" || name == "RotorSpeedSource" || name == "StartMode" || name == "DebugFile";
+  return name == "GearboxRatio" || name == "RotorSpeedSource" || name == "StartMode" || name == "DebugFile" ||
+         name == "Supervisor" || name == "ParameterSet";
 }
 
 bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -52,7 +53,7 @@ bool next_token(const std::string &line, std::size_t &at, std::string &token) {
   return true;
 }
 
-// A DebugFile path relative to the parameter file's folder.
+// A DebugFile or ParameterSet path relative to the parameter file's folder.
 std::string beside(const std::string &parameterFile, const std::string &path) {
   const std::filesystem::path p(path);
   if (p.is_absolute()) {
@@ -132,8 +133,16 @@ class Reader {
         return where(number) + ": StartMode is '" + value +
                "'; it must be host (start from the host's operating point) or rest (from the law's initial states)";
       }
+    } else if (name == "Supervisor") {
+      if (value != "on" && value != "off") {
+        return where(number) + ": Supervisor is '" + value +
+               "'; it must be on (trips and a controlled shutdown beside the law) or off (the bare law)";
+      }
+      settings_.supervisor = value == "on";
     } else if (name == "DebugFile") {
       settings_.debugFile = value.empty() ? value : beside(path_, value);
+    } else if (name == "ParameterSet") {
+      settings_.parameterSet = value.empty() ? value : beside(path_, value);
     } else {
       return where(number) + ": unknown setting '" + name + "' (the settings are " + kKnownSettings + ")";
     }

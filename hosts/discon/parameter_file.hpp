@@ -4,6 +4,8 @@
 //   generator    RotorSpeedSource  ! rotor (record 21) or generator (record 20)
 //   host         StartMode         ! host (operating point) or rest
 //   "debug.csv"  DebugFile         ! relative to this file's folder
+//   on           Supervisor        ! on (trips and a shutdown beside the law) or off
+//   "law.toml"   ParameterSet      ! the law's set, relative to this file's folder
 //
 // Blank lines and lines starting with ! or # are comments; anything after the
 // name is a comment too. A value with spaces goes in quotes ("" or '').

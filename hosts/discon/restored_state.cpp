@@ -51,7 +51,7 @@ std::string outside(const char *name, double v, double low, double high, const c
 
 }  // namespace
 
-std::string restored_state_error(const ostrel::Snapshot &s, SplineData splineData) {
+std::string restored_state_error(const ostrel::Snapshot &s, SplineData splineData, const ostrel::ParameterSet &set) {
   // const views: the visit walks the fields without writing them
   const Ostrel_Inputs &u = s.inputs;
   const Ostrel_Outputs &y = s.outputs;
@@ -61,8 +61,7 @@ std::string restored_state_error(const ostrel::Snapshot &s, SplineData splineDat
   if (!finite.error().empty()) {
     return finite.error();
   }
-  // a checkpoint restores into a controller on the built-in set
-  const LawLimits limits = law_limits(ostrel::builtin_parameters());
+  const LawLimits limits = law_limits(set);
   const double lowestPitch = limits.lowestMinimumPitchDeg - kMinimumPitchDipMargin;
   const struct {
     const char *name;
@@ -84,6 +83,18 @@ std::string restored_state_error(const ostrel::Snapshot &s, SplineData splineDat
     }
   }
   return "";
+}
+
+std::string restored_demands_error(const ostrel::SupervisorState &s, const ostrel::ParameterSet &set) {
+  const LawLimits limits = law_limits(set);
+  const double feather = ostrel::default_supervisor_limits(set).featherPitchDeg;
+  const double leastTorque = limits.torqueMinNm < 0.0 ? limits.torqueMinNm : 0.0;
+  std::string error = outside("the supervisor's pitch demand", s.pitchDemandDeg,
+                              limits.lowestMinimumPitchDeg - kMinimumPitchDipMargin, feather, "degrees");
+  if (error.empty()) {
+    error = outside("the supervisor's torque demand", s.torqueDemandNm, leastTorque, limits.torqueMaxNm, "N m");
+  }
+  return error;
 }
 
 }  // namespace ostrel_discon

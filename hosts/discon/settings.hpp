@@ -25,6 +25,8 @@ struct Settings {
   RotorSpeedSource rotorSpeedSource = RotorSpeedSource::Rotor;
   StartMode startMode = StartMode::Host;
   std::string debugFile;  // empty: no debug file
+  std::string parameterSet;  // the law's parameter set file (ostrel/parameter_file.hpp); empty: the built-in set
+  bool supervisor = true;  // the supervisor's trips and shutdown (ostrel/supervisor.hpp) beside the law
 };
 
 // The ratio divides the torque demand and the generator speed and multiplies

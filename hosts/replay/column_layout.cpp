@@ -56,9 +56,13 @@ ColumnLayout::ColumnLayout(const CsvRow &header, std::string source)
 std::size_t ColumnLayout::find_column(const std::string &name) const {
   const auto first = std::find(names_.begin(), names_.end(), name);
   if (first == names_.end()) {
+    constexpr std::size_t namesShownAtMost = 8;
     std::string found;
-    for (const std::string &column : names_) {
-      found += (found.empty() ? "" : ", ") + ostrel_tools::visible(column);
+    for (std::size_t k = 0; k < names_.size() && k < namesShownAtMost; ++k) {
+      found += (found.empty() ? "" : ", ") + ostrel_tools::visible(names_[k]);
+    }
+    if (names_.size() > namesShownAtMost) {
+      found += " and " + std::to_string(names_.size() - namesShownAtMost) + " more";
     }
     throw line_error(source_, headerLine_, "the header has no column " + name + " (its columns: " + found + ")");
   }

@@ -2,7 +2,8 @@
 
 #include <stdexcept>
 
-#include "identity_check.hpp"
+#include "ostrel/parameter_file.hpp"
+#include "support/library_fingerprint.hpp"
 
 namespace ostrel_replay {
 namespace {
@@ -15,18 +16,34 @@ const ostrel_tools::SharedLibrary &with_every_export(const ostrel_tools::SharedL
   return library;
 }
 
+ostrel::ParameterSet read_set(const std::string &path) {
+  ostrel::ParameterSet set;
+  std::string error;
+  if (!ostrel::read_parameter_set(path, set, error)) {
+    throw std::runtime_error(error);
+  }
+  return set;
+}
+
 }  // namespace
 
 ControllerLibrary::ControllerLibrary(const std::string &path, const std::string &name)
-    : library_(path, name), controller_(ostrel_tools::bind_exported_controller(with_every_export(library_))) {
-  check_is_ostrel(controller_, library_.path());
-}
+    : library_(path, name),
+      controller_(ostrel_tools::bind_exported_controller(with_every_export(library_))),
+      fingerprint_(ostrel_tools::library_fingerprint(library_.path())) {}
 
 Ostrel_Outputs ControllerLibrary::step(const Measurement &inputs) {
   controller_.u->RotorSpeed = inputs.rotorSpeed;
   controller_.u->WindSpeed = inputs.windSpeed;
   controller_.step();
   return *controller_.y;
+}
+
+SetController::SetController(const std::string &path) : path_(path) { controller_.emplace(read_set(path)); }
+
+Ostrel_Outputs SetController::step(const Measurement &inputs) {
+  controller_->step(inputs.rotorSpeed, inputs.windSpeed);
+  return controller_->outputs();
 }
 
 }  // namespace ostrel_replay

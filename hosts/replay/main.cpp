@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "csv_reader.hpp"
 #include "input_error.hpp"
 #include "library_location.hpp"
+#include "ostrel/parameter_set.hpp"
 #include "row_writer.hpp"
 #include "support/file_identity.hpp"
 #include "support/output_file.hpp"
@@ -46,7 +48,13 @@ const char *const kDescription =
     "--hex adds the binary64 bit patterns of the four values as NAME_bits.\n"
     "\n"
     "--lib names the library file itself (a bare name is a file in the current\n"
-    "folder); the tool checks that it is the Ostrel controller before any work.\n"
+    "folder); any library that exports every name of the controller library is\n"
+    "replayed, whichever build of the law it holds. The parameter set a library\n"
+    "was built with is named by its fingerprint, which the build writes into the\n"
+    "file: --print-fingerprint prints it, --expect-fingerprint refuses a library\n"
+    "of another (a file that carries none is replayed with a warning).\n"
+    "--parameters runs the law linked into this tool on a parameter-set file\n"
+    "instead of a library.\n"
     "An output file appears whole when the run succeeds; after a bad row, a\n"
     "write error or Ctrl-C it is absent (an earlier file of that name is kept).\n"
     "Standard output gets every row as soon as it is computed. Messages name\n"
@@ -56,6 +64,9 @@ struct Options {
   std::string input;
   std::string output = "-";
   std::string library;
+  std::string parameters;          // a set file: the linked law on it, no library
+  std::string expectFingerprint;   // 16 hex digits, or empty
+  bool printFingerprint = false;
   bool hex = false;
 };
 
@@ -113,8 +124,40 @@ std::string progress_after_input_fault(std::size_t written, const ostrel_tools::
   return "stopped after " + rows_text(written) + "; " + output.path() + " not written";
 }
 
+std::unique_ptr<ReplayedController> make_controller(const Options &options) {
+  if (!options.parameters.empty()) {
+    return std::make_unique<SetController>(options.parameters);
+  }
+  return std::make_unique<ControllerLibrary>(library_file(options.library), options.library);
+}
+
+std::string fingerprint_of(const ReplayedController &controller) {
+  const std::optional<uint64_t> fingerprint = controller.fingerprint();
+  return fingerprint ? ostrel::fingerprint_text(*fingerprint).digits : std::string("unknown");
+}
+
+// The fingerprint the user expects, or else a refusal naming both; a library
+// without one is replayed with a warning.
+void check_fingerprint(const ReplayedController &controller, const Options &options) {
+  if (!controller.fingerprint() && options.expectFingerprint.empty()) {
+    std::cerr << "ostrel-replay: warning: " << controller.name()
+              << " carries no parameter-set fingerprint (not a build of this law's sources, or an older one); "
+                 "replaying it anyway\n";
+  }
+  if (!options.expectFingerprint.empty() && fingerprint_of(controller) != options.expectFingerprint) {
+    throw std::runtime_error(controller.name() + " runs the parameter set " + fingerprint_of(controller) +
+                             ", not the expected " + options.expectFingerprint);
+  }
+}
+
 void replay(const Options &options) {
-  ControllerLibrary controller(library_file(options.library), options.library);
+  const std::unique_ptr<ReplayedController> replayed = make_controller(options);
+  ReplayedController &controller = *replayed;
+  if (options.printFingerprint) {
+    std::cout << fingerprint_of(controller) << "  " << controller.name() << '\n';
+    return;
+  }
+  check_fingerprint(controller, options);
 
   const bool fromStdin = options.input == "-";
   const bool toStdout = options.output == "-";
@@ -161,16 +204,38 @@ int main(int argc, char **argv) {
 
   CLI::App app(kDescription, "ostrel-replay");
   app.allow_windows_style_options(false);  // on Windows too, /path/to/file.csv is a file, not an option
-  app.add_option("INPUT", options.input, "CSV of measurements, or - for standard input")->required();
+  CLI::Option *input = app.add_option("INPUT", options.input, "CSV of measurements, or - for standard input");
   app.add_option("-o,--output", options.output, "output CSV, or - for standard output")->capture_default_str();
-  app.add_option("--lib", options.library, "controller library to load")->capture_default_str();
+  CLI::Option *library = app.add_option("--lib", options.library, "controller library to load")->capture_default_str();
+  app.add_option("--parameters", options.parameters,
+                 "parameter-set file: replay the law linked into this tool on it, instead of a library")
+      ->excludes(library);
+  app.add_option("--expect-fingerprint", options.expectFingerprint,
+                 "refuse a controller whose parameter set has another fingerprint (16 hex digits)")
+      ->check(CLI::Validator(
+          [](std::string &text) {
+            const bool hex = text.size() == 16 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+            return hex ? std::string() : std::string("a fingerprint is 16 lower-case hex digits, not '") + text + "'";
+          },
+          "FINGERPRINT"));
+  CLI::Option *print = app.add_flag("--print-fingerprint", options.printFingerprint,
+                                    "print the controller's parameter-set fingerprint and its file, and stop");
   app.add_flag("--hex", options.hex, "add the bit pattern of every value, 16 hex digits");
+  input->excludes(print);
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForHelp &help) {
+    return app.exit(help);
   } catch (const CLI::ParseError &error) {
-    return app.exit(error);
+    // every error exits with status 1, a bad command line too
+    std::cerr << "ostrel-replay: " << error.what() << "\nRun ostrel-replay --help for the options.\n";
+    return 1;
   }
 
+  if (options.input.empty() && !options.printFingerprint) {
+    std::cerr << "ostrel-replay: INPUT is required\nRun ostrel-replay --help for the options.\n";
+    return 1;
+  }
   try {
     replay(options);
   } catch (const std::exception &error) {

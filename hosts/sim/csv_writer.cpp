@@ -63,9 +63,14 @@ void CsvWriter::flush() {
   file_.flush();
 }
 
-void CsvWriter::commit() {
+void CsvWriter::complete() {
   file_.write(buffer_);
   buffer_.clear();
+  file_.complete();
+}
+
+void CsvWriter::commit() {
+  complete();
   file_.commit();
 }
 

@@ -16,9 +16,11 @@ class CsvWriter {
   void write(const Sample &sample);
   // Hands every row written so far to the file.
   void flush();
+  // Every row reaches the temporary file, which waits for commit().
+  void complete();
   void commit();
 
-  const ostrel_tools::OutputFile &file() const { return file_; }
+  ostrel_tools::OutputFile &file() { return file_; }
 
   static const char *header();
   static std::uint64_t header_size();

@@ -1,14 +1,12 @@
 #include "kaimal.hpp"
 
-#include <fftw3.h>
-
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <memory>
 #include <stdexcept>
 #include <vector>
 
+#include "inverse_fft.hpp"
 #include "random.hpp"
 
 namespace ostrel::sim {
@@ -16,25 +14,6 @@ namespace ostrel::sim {
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
-
-struct PlanDeleter {
-  void operator()(fftw_plan_s *plan) const { fftw_destroy_plan(plan); }
-};
-using Plan = std::unique_ptr<fftw_plan_s, PlanDeleter>;
-
-// sum_k c_k e^{2 pi i k n / m} for n = 0 .. m-1 from the spectrum c_0 .. c_{m/2}
-// (the other half is its mirror), which is sum_k 2 |c_k| cos(2 pi k n / m + arg c_k).
-// FFTW_ESTIMATE picks the plan without timing the machine, and FFTW_UNALIGNED
-// rules out SIMD code: the same plan, the same operations, the same series on
-// every run and every processor.
-std::vector<double> inverse_real_fft(std::vector<std::complex<double>> spectrum, std::size_t m) {
-  std::vector<double> series(m, 0.0);
-  Plan plan(fftw_plan_dft_c2r_1d(static_cast<int>(m), reinterpret_cast<fftw_complex *>(spectrum.data()),
-                                 series.data(), FFTW_ESTIMATE | FFTW_UNALIGNED));
-  if (!plan) throw std::runtime_error("FFTW could not plan an inverse transform of length " + std::to_string(m));
-  fftw_execute(plan.get());
-  return series;
-}
 
 }  // namespace
 

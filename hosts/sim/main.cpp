@@ -18,6 +18,7 @@
 #include "model_description.hpp"
 #include "number_options.hpp"
 #include "plot.hpp"
+#include "plot_reduction.hpp"
 #include "progress.hpp"
 #include "run_plan.hpp"
 #include "scenario.hpp"
@@ -42,7 +43,7 @@ struct Options {
   double windSensorLag = 0.0;
   std::string outDir = "out";
   unsigned writeEvery = 1;
-  bool plot = true;
+  bool noPlot = false;
   std::optional<std::string> python;
   std::string plotScript = default_plot_script();
   bool quiet = false;
@@ -52,7 +53,7 @@ struct Options {
 
 void add_options(CLI::App &app, Options &o) {
   auto *constant = app.add_option("--wind-constant", o.wind.constant, "Constant hub wind speed, m/s")
-                       ->check(non_negative_number());
+                       ->check(number_within(windSpeedRange));
   auto *steps = app.add_option("--wind-steps", o.wind.steps,
                                "Speed steps TIME:SPEED,TIME:SPEED,... (s, m/s); each speed holds from its time on, "
                                "the first also before it");
@@ -74,9 +75,9 @@ void add_options(CLI::App &app, Options &o) {
       ->capture_default_str();
   app.add_option("--rotor-diameter", o.wind.rotorDiameter,
                  "Rotor diameter for the extreme operating gust, m (default: the simulated rotor's)")
-      ->check(positive_number());
+      ->check(number_above(lengthRange));
   app.add_option("--event-start", o.wind.eventStart, "Start of the eog or ecd event, s")
-      ->check(non_negative_number())
+      ->check(number_within(eventStartRange))
       ->capture_default_str();
   app.add_option("--write-wind", o.writeWind,
                  "Write the wind as a uniform hub-height wind file to this path and stop (no simulation)");
@@ -89,38 +90,40 @@ void add_options(CLI::App &app, Options &o) {
   app.add_option("--wind-format", o.wind.fileFormat, "Wind file format: auto (by name), csv or hh")
       ->check(CLI::IsMember({"auto", "csv", "hh"}))
       ->capture_default_str();
-  app.add_option("--seed", o.wind.seed, "Seed of the turbulent wind")->capture_default_str();
+  app.add_option("--seed", o.wind.seed, "Seed of the turbulent wind, 0 to 2^64 - 1")
+      ->check(seed_number())
+      ->capture_default_str();
   app.add_option("--hub-height", o.wind.hubHeight, "Hub height for the Kaimal length scale, m")
-      ->check(positive_number())
+      ->check(number_above(lengthRange))
       ->capture_default_str();
   app.add_option("--length-scale", o.wind.lengthScale,
                  "Kaimal integral length scale, m (default 8.1 x 0.7 x min(hub height, 60 m) = 340.2 m)")
-      ->check(positive_number());
+      ->check(number_above(lengthRange));
   app.add_option("--duration", o.wind.duration,
                  "Simulated time, s (default: 600 s; steps: the last step + 60 s; file: its last time; "
-                 "default scenario: all of it)")
-      ->check(positive_number());
+                 "default scenario: all of it), 0.01 s (one step) to 1e7 s")
+      ->check(number_within(durationRange));
   app.add_option("--initial-rpm", o.initialRpm,
                  "Rotor speed at the start, rpm (default: the optimal tip-speed ratio at the first wind, "
                  "within the turbine's minimum and rated speeds)")
-      ->check(non_negative_number());
+      ->check(number_within(initialRotorSpeedRange));
   app.add_option("--initial-pitch", o.initialPitch, "Blade pitch at the start, deg (default: the turbine's fine "
                                                     "pitch)")
-      ->check(finite_number());
+      ->check(number_within(pitchAngleRange));
   app.add_option("--inertia", o.turbine.inertia, "Rotor inertia J, kg m^2")
-      ->check(positive_number())
+      ->check(number_within(inertiaRange))
       ->capture_default_str();
   app.add_option("--pitch-time-constant", o.turbine.pitchTimeConstant, "Pitch actuator lag, s")
-      ->check(positive_number())
+      ->check(number_within(pitchTimeConstantRange))
       ->capture_default_str();
   app.add_option("--pitch-rate-limit", o.turbine.pitchRateLimit, "Pitch actuator rate limit, deg/s")
-      ->check(positive_number())
+      ->check(number_within(pitchRateLimitRange))
       ->capture_default_str();
   app.add_option("--speed-sensor-lag", o.speedSensorLag, "First-order lag of the measured rotor speed, s (0: none)")
-      ->check(non_negative_number())
+      ->check(number_within(sensorLagRange))
       ->capture_default_str();
   app.add_option("--wind-sensor-lag", o.windSensorLag, "First-order lag of the measured hub wind, s (0: none)")
-      ->check(non_negative_number())
+      ->check(number_within(sensorLagRange))
       ->capture_default_str();
   app.add_option("--out", o.outDir, "Output folder: ostrel-sim.csv, summary.txt, ostrel-sim.png")
       ->capture_default_str();
@@ -129,9 +132,9 @@ void add_options(CLI::App &app, Options &o) {
       ->capture_default_str();
   app.add_option("--max-csv-size", o.maxCsvSize,
                  "Refuse a run whose CSV could be larger, bytes or with a unit (kB, MB, GB: powers of 1000)")
-      ->transform(CLI::AsSizeValue(true))
+      ->transform(size_in_bytes())
       ->default_str("4GB");
-  app.add_flag("!--no-plot", o.plot, "Do not make the PNG (a PNG of an earlier run is removed)");
+  app.add_flag("--no-plot", o.noPlot, "Do not make the PNG (a PNG of an earlier run is removed)");
   app.add_option("--python", o.python,
                  "Python for the plot (default: /usr/bin/python3, then python3, the first that imports "
                  "matplotlib)");
@@ -141,17 +144,8 @@ void add_options(CLI::App &app, Options &o) {
 
 std::string join(const std::string &dir, const char *name) { return (std::filesystem::path(dir) / name).string(); }
 
-// The samples the plot draws: about this many, evenly spaced in time.
-constexpr std::uint64_t plottedSamples = 20000;
-
-// Writes the plotted samples as a CSV for the plot script (never committed:
-// the file goes with the OutputFile).
-void write_plot_rows(const std::vector<Sample> &samples, const std::string &path,
-                     std::unique_ptr<CsvWriter> &writer) {
-  writer = std::make_unique<CsvWriter>(path);
-  for (const Sample &s : samples) writer->write(s);
-  writer->flush();
-}
+// Columns of the plot's reduction: about two per pixel of its 880-pixel width.
+constexpr std::size_t plotColumns = 1600;
 
 // Removes an earlier run's output that this run does not write, so that the
 // folder never mixes two runs.
@@ -168,7 +162,7 @@ void refuse_outputs_over_inputs(const Options &o, const std::vector<std::string>
                                 const std::string &advice) {
   std::vector<std::pair<std::string, std::string>> inputs;
   if (o.wind.file) inputs.emplace_back("the wind file", *o.wind.file);
-  if (o.plot && !o.writeWind) inputs.emplace_back("the plot script", o.plotScript);
+  if (!o.noPlot && !o.writeWind) inputs.emplace_back("the plot script", o.plotScript);
   for (const auto &[what, input] : inputs) {
     const ostrel_tools::FileIdentity in = ostrel_tools::identity_of_path(input);
     for (const std::string &output : outputs) {
@@ -178,6 +172,33 @@ void refuse_outputs_over_inputs(const Options &o, const std::vector<std::string>
       }
     }
   }
+}
+
+// Runs the simulation into the CSV (left complete under its temporary name)
+// and the plot's reduction; returns the summary table.
+std::string simulate_into(const Turbine &turbine, const Scenario &scenario, const SimulationSettings &settings,
+                          const RunPlan &plan, const Options &o, CsvWriter &csv, PlotReduction &plotted) {
+  Summary summary;
+  ProgressLine progress(plan.steps, standard_error_is_terminal() && !o.quiet);
+  std::uint64_t step = 0;
+  try {
+    simulate(turbine, scenario.wind, settings, [&](const Sample &s) {
+      summary.add(s);
+      if (step % o.writeEvery == 0) csv.write(s);
+      if (!o.noPlot) plotted.add(s);
+      progress.step(++step);
+    });
+    progress.finish();
+    csv.complete();
+  } catch (const ostrel_tools::OutputError &e) {
+    progress.finish();
+    char simulated[64];
+    std::snprintf(simulated, sizeof simulated, "%.2f of %.2f s", static_cast<double>(step) * controlPeriod,
+                  scenario.duration);
+    throw ostrel_tools::OutputError(std::string(e.what()) + "; stopped after " + simulated +
+                                    " simulated, no output written");
+  }
+  return "Wind: " + scenario.description + "\n" + summary.table();
 }
 
 int run(const Options &o) {
@@ -211,53 +232,45 @@ int run(const Options &o) {
   std::filesystem::create_directories(o.outDir, error);
   if (error) throw ostrel_tools::OutputError(o.outDir + ": cannot create the output folder: " + error.message());
 
-  CsvWriter csv(csvPath);
-  Summary summary;
-  std::vector<Sample> plotted;
-  const std::uint64_t plotEvery = std::max<std::uint64_t>(1, plan.steps / plottedSamples);
-  ProgressLine progress(plan.steps, standard_error_is_terminal() && !o.quiet);
-  std::uint64_t step = 0;
-  try {
-    simulate(turbine, scenario.wind, settings, [&](const Sample &s) {
-      summary.add(s);
-      if (step % o.writeEvery == 0) csv.write(s);
-      if (o.plot && step % plotEvery == 0) plotted.push_back(s);
-      progress.step(++step);
-    });
-    progress.finish();
-    csv.commit();
-  } catch (const ostrel_tools::OutputError &e) {
-    progress.finish();
-    char simulated[64];
-    std::snprintf(simulated, sizeof simulated, "%.2f of %.2f s", static_cast<double>(step) * controlPeriod,
-                  scenario.duration);
-    throw ostrel_tools::OutputError(std::string(e.what()) + "; stopped after " + simulated +
-                                    " simulated, no output written");
+  // The plot script starts now and imports matplotlib while the run goes on.
+  std::optional<ostrel_tools::OutputFile> png;
+  std::optional<PlotProcess> plot;
+  if (!o.noPlot) {
+    png.emplace(pngPath);
+    plot.emplace(o.python, o.plotScript, png->temporary_path(), scenario.description);
   }
 
-  const std::string table = "Wind: " + scenario.description + "\n" + summary.table();
+  CsvWriter csv(csvPath);
+  PlotReduction plotted(scenario.duration, plotColumns);
+  const std::string table = simulate_into(turbine, scenario, settings, plan, o, csv, plotted);
   ostrel_tools::OutputFile summaryFile(summaryPath);
   summaryFile.write(table + "\n" + model_description(turbine));
-  summaryFile.commit();
-  if (!o.quiet) std::cout << table << std::flush;
+  summaryFile.complete();
 
-  if (!o.plot) {
-    remove_earlier_output(pngPath);
-    if (!o.quiet) std::cout << "\nWrote " << csvPath << ", " << summaryPath << "\n";
+  // The outputs take their places together, or an earlier run's stay.
+  const auto commit_outputs = [&](bool withPlot) {
+    const ostrel_tools::StopSignalsHeld held;
+    if (!withPlot) remove_earlier_output(pngPath);
+    csv.commit();
+    summaryFile.commit();
+    if (withPlot) png->commit();
+    ostrel_tools::set_progress_phase("with its outputs written");
+  };
+  if (!plot) {
+    commit_outputs(false);
+    if (!o.quiet) std::cout << table << "\nWrote " << csvPath << ", " << summaryPath << "\n";
     return 0;
   }
+  ostrel_tools::set_progress_phase("while drawing the plot");
   try {
-    ostrel_tools::OutputFile png(pngPath);
-    std::unique_ptr<CsvWriter> plotRows;
-    write_plot_rows(plotted, join(o.outDir, "ostrel-sim.plot.csv"), plotRows);
-    make_plot(o.python, o.plotScript, plotRows->file().temporary_path(),
-              png.temporary_path(), scenario.description);
-    png.commit();
-  } catch (const std::exception &e) {
-    remove_earlier_output(pngPath);
+    plot->draw(plotted.text());
+  } catch (const PlotError &e) {
+    commit_outputs(false);
+    if (!o.quiet) std::cout << table << std::flush;
     throw PlotError(std::string(e.what()) + "; " + csvPath + " and " + summaryPath + " are written, no plot");
   }
-  if (!o.quiet) std::cout << "\nWrote " << csvPath << ", " << summaryPath << ", " << pngPath << "\n";
+  commit_outputs(true);
+  if (!o.quiet) std::cout << table << "\nWrote " << csvPath << ", " << summaryPath << ", " << pngPath << "\n";
   return 0;
 }
 

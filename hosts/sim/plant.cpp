@@ -20,11 +20,18 @@ PlantState offset(const PlantState &s, const PlantState &d, double h) {
 
 PlantState advance(const Turbine &turbine, const WindSeries &wind, double time, double h, const PlantState &s,
                    const Commands &c) {
-  const PitchActuator actuator{turbine.pitchTimeConstant, turbine.pitchRateLimit};
   const double vStart = wind.at(time);
+  return advance_from(turbine, wind, time, h, s, c,
+                      StepStart{vStart, aerodynamics(turbine, s.omega, vStart, s.pitchDeg).torque});
+}
+
+PlantState advance_from(const Turbine &turbine, const WindSeries &wind, double time, double h, const PlantState &s,
+                        const Commands &c, const StepStart &start) {
+  const PitchActuator actuator{turbine.pitchTimeConstant, turbine.pitchRateLimit};
   const double vMiddle = wind.at(time + 0.5 * h);
   const double vEnd = wind.at(time + h);
-  const PlantState k1 = derivative(turbine, actuator, vStart, s, c);
+  const PlantState k1{rotor_acceleration_under(turbine, s.omega, start.aeroTorque, c.torque),
+                      actuator.rate(s.pitchDeg, c.pitchDeg)};
   const PlantState k2 = derivative(turbine, actuator, vMiddle, offset(s, k1, 0.5 * h), c);
   const PlantState k3 = derivative(turbine, actuator, vMiddle, offset(s, k2, 0.5 * h), c);
   const PlantState k4 = derivative(turbine, actuator, vEnd, offset(s, k3, h), c);

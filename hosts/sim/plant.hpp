@@ -23,4 +23,15 @@ struct Commands {
 PlantState advance(const Turbine &turbine, const WindSeries &wind, double time, double step,
                    const PlantState &state, const Commands &commands);
 
+// What the step's start already gave: the wind at `time` and the aerodynamic
+// torque at the state and that wind (the simulation has both for its sample).
+struct StepStart {
+  double wind;        // m/s
+  double aeroTorque;  // N m
+};
+
+// advance() from a known start: the same operations, the same result.
+PlantState advance_from(const Turbine &turbine, const WindSeries &wind, double time, double step,
+                        const PlantState &state, const Commands &commands, const StepStart &start);
+
 }  // namespace ostrel::sim

@@ -2,10 +2,15 @@
 """Stacked time plots of an ostrel-sim run: wind, rotor speed with its
 references, pitch, torque and power, with the operating regions shaded.
 
-Usage: plot_sim.py CSV PNG [--title TEXT]
+Usage: plot_sim.py DATA PNG [--title TEXT]   (DATA "-": standard input)
+DATA holds one line per plotted series, "NAME,t,v,t,v,...", and one per
+region, "regionN,start,end,start,end,...", as ostrel-sim reduces its run to
+the picture's resolution (the lowest and highest value of each series in
+each of a few columns per pixel).
 Needs matplotlib (Debian: python3-matplotlib, for /usr/bin/python3).
 """
 import argparse
+import os
 import sys
 
 NO_MATPLOTLIB = 69  # EX_UNAVAILABLE: the exit status ostrel-sim takes as "try another Python"
@@ -13,99 +18,117 @@ try:
     import matplotlib
 
     matplotlib.use("Agg")
-    import matplotlib.pyplot as plt
+    from matplotlib.figure import Figure
+    from matplotlib.patches import Rectangle
     import numpy as np
 except ImportError as missing:
     print(f"plot_sim.py: {missing}", file=sys.stderr)
     sys.exit(NO_MATPLOTLIB)
 
 REGION_COLOURS = {1: "#dbe9f6", 2: "#e3f2d9", 3: "#fbe5cf"}
+SERIES = ["wind_mps", "rotor_speed_rpm", "torque_speed_setpoint_rpm", "pitch_speed_reference_rpm",
+          "pitch_cmd_deg", "pitch_deg", "torque_cmd_Nm", "aero_power_W", "electrical_power_W"]
 
 
-def read_columns(path):
-    with open(path, newline="") as f:
-        names = f.readline().strip().split(",")
-    data = np.loadtxt(path, delimiter=",", skiprows=1, ndmin=2)
-    if data.shape[0] == 0:
-        raise ValueError(f"{path}: no rows")
-    return {name: data[:, i] for i, name in enumerate(names)}
+def read_series(text):
+    """{name: array of the numbers after it} from the lines of DATA."""
+    series = {}
+    for number, line in enumerate(text.splitlines(), start=1):
+        name, _, numbers = line.partition(",")
+        try:
+            series[name] = np.array(numbers.split(","), dtype=float) if numbers else np.empty(0)
+        except ValueError:
+            raise ValueError(f"line {number} ({name[:40]!r}): not a list of numbers")
+    for name in SERIES:
+        if name not in series or series[name].size < 2 or series[name].size % 2:
+            raise ValueError(f"no series {name} in the data")
+    return series
 
 
-def region_runs(time, region):
-    """(start, width) of every run of one region number, per region number: a
-    run lasts until the sample where the number changes (the last one until
-    the last sample)."""
-    change = np.flatnonzero(region[1:] != region[:-1]) + 1
-    starts = np.concatenate(([0], change))
-    ends = np.concatenate((change, [len(time) - 1]))
-    runs = {}
-    for number in REGION_COLOURS:
-        pick = region[starts] == number
-        runs[number] = list(zip(time[starts[pick]], time[ends[pick]] - time[starts[pick]]))
-    return runs
+def line(series, name, scale=1.0):
+    pairs = series[name].reshape(-1, 2)
+    return pairs[:, 0], pairs[:, 1] / scale
 
 
-def shade_regions(ax, runs):
-    # one collection of rectangles a region: quicker to draw than a fill over every sample
+def shade_regions(ax, series):
+    # one collection of rectangles a region
     for number, colour in REGION_COLOURS.items():
-        if runs[number]:
-            ax.broken_barh(runs[number], (0, 1), facecolors=colour, transform=ax.get_xaxis_transform(),
-                           linewidth=0, zorder=0)
+        runs = series.get(f"region{number}", np.empty(0)).reshape(-1, 2)
+        if len(runs):
+            ax.broken_barh(list(zip(runs[:, 0], runs[:, 1] - runs[:, 0])), (0, 1), facecolors=colour,
+                           transform=ax.get_xaxis_transform(), linewidth=0, zorder=0)
 
 
-def plot(columns, png, title):
-    t = columns["time_s"]
-    region = columns["region"]
-    fig, axes = plt.subplots(5, 1, sharex=True, figsize=(11, 11), constrained_layout=True)
+YLABELS = ["wind (m/s)", "rotor speed (rpm)", "pitch (deg)", "torque cmd (MN m)", "power (MW)"]
+
+
+def new_figure(title):
+    """The five panels with their labels, grid, region legend and title: what
+    needs no data, made while the simulation still runs."""
+    # the axes have no titles: a fixed title height spares matplotlib placing
+    # them above every axis' tick labels at each draw
+    matplotlib.rcParams["axes.titley"] = 1.0
+    fig = Figure(figsize=(11, 11))
+    # fixed margins: a layout engine would lay out every tick label twice
+    fig.subplots_adjust(left=0.057, right=0.996, bottom=0.04, top=0.975 if title else 0.99, hspace=0.07)
+    axes = fig.subplots(5, 1, sharex=True)
+    for ax, label in zip(axes, YLABELS):
+        ax.set_ylabel(label)
+        ax.grid(True, lw=0.3)
+    axes[-1].set_xlabel("time (s)")
+    handles = [Rectangle((0, 0), 1, 1, color=c) for c in REGION_COLOURS.values()]
+    axes[0].legend(handles, [f"region {n}" for n in REGION_COLOURS], loc="upper left", fontsize=8, ncol=3)
+    if title:
+        fig.suptitle(title, fontsize=10, y=0.995)
+    return fig, axes
+
+
+def plot(fig, axes, series, png):
     wind, speed, pitch, torque, power = axes
+    wind.plot(*line(series, "wind_mps"), color="tab:blue", lw=0.8)
 
-    wind.plot(t, columns["wind_mps"], color="tab:blue", lw=0.8)
-    wind.set_ylabel("wind (m/s)")
-
-    speed.plot(t, columns["rotor_speed_rpm"], color="black", lw=0.9, label="rotor speed")
-    speed.plot(t, columns["torque_speed_setpoint_rpm"], color="tab:green", lw=0.8, ls="--",
+    speed.plot(*line(series, "rotor_speed_rpm"), color="black", lw=0.9, label="rotor speed")
+    speed.plot(*line(series, "torque_speed_setpoint_rpm"), color="tab:green", lw=0.8, ls="--",
                label="torque loop set point (region)")
-    speed.plot(t, columns["pitch_speed_reference_rpm"], color="tab:red", lw=0.8, ls=":",
+    speed.plot(*line(series, "pitch_speed_reference_rpm"), color="tab:red", lw=0.8, ls=":",
                label="pitch loop reference")
-    speed.set_ylabel("rotor speed (rpm)")
     speed.legend(loc="lower right", fontsize=8)
 
-    pitch.plot(t, columns["pitch_cmd_deg"], color="tab:orange", lw=0.8, label="command")
-    pitch.plot(t, columns["pitch_deg"], color="tab:brown", lw=0.8, ls="--", label="actual")
-    pitch.set_ylabel("pitch (deg)")
+    pitch.plot(*line(series, "pitch_cmd_deg"), color="tab:orange", lw=0.8, label="command")
+    pitch.plot(*line(series, "pitch_deg"), color="tab:brown", lw=0.8, ls="--", label="actual")
     pitch.legend(loc="upper left", fontsize=8)
 
-    torque.plot(t, columns["torque_cmd_Nm"] / 1e6, color="tab:purple", lw=0.8)
-    torque.set_ylabel("torque cmd (MN m)")
+    torque.plot(*line(series, "torque_cmd_Nm", 1e6), color="tab:purple", lw=0.8)
 
-    power.plot(t, columns["aero_power_W"] / 1e6, color="tab:gray", lw=0.8, label="aerodynamic")
-    power.plot(t, columns["electrical_power_W"] / 1e6, color="tab:blue", lw=0.8, label="electrical")
-    power.set_ylabel("power (MW)")
-    power.set_xlabel("time (s)")
+    power.plot(*line(series, "aero_power_W", 1e6), color="tab:gray", lw=0.8, label="aerodynamic")
+    power.plot(*line(series, "electrical_power_W", 1e6), color="tab:blue", lw=0.8, label="electrical")
     power.legend(loc="upper left", fontsize=8)
 
-    runs = region_runs(t, region)
+    t = series["wind_mps"][0::2]
     for ax in axes:
-        shade_regions(ax, runs)
-        ax.grid(True, lw=0.3)
+        shade_regions(ax, series)
         ax.set_xlim(t[0], t[-1])
-    handles = [plt.Rectangle((0, 0), 1, 1, color=c) for c in REGION_COLOURS.values()]
-    wind.legend(handles, [f"region {n}" for n in REGION_COLOURS], loc="upper left", fontsize=8, ncol=3)
-    if title:
-        fig.suptitle(title, fontsize=10)
 
     # ostrel-sim gives a temporary path and renames it once the PNG is whole.
-    fig.savefig(png, dpi=80, format="png")
+    fig.savefig(png, dpi=80, format="png", pil_kwargs={"compress_level": 1})
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("csv")
+    parser.add_argument("data")
     parser.add_argument("png")
     parser.add_argument("--title", default="")
     args = parser.parse_args()
     try:
-        plot(read_columns(args.csv), args.png, args.title)
+        fig, axes = new_figure(args.title)
+        if args.data == "-":
+            text = sys.stdin.read()
+        else:
+            with open(args.data) as f:
+                text = f.read()
+        if not text:
+            return 1  # the run stopped before it had anything to draw
+        plot(fig, axes, read_series(text), args.png)
     except (OSError, ValueError, KeyError) as e:
         print(f"plot_sim.py: {e}", file=sys.stderr)
         return 1
@@ -113,4 +136,9 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    status = main()
+    sys.stdout.flush()
+    sys.stderr.flush()
+    # The PNG is written and closed: end here, without the interpreter's
+    # teardown of matplotlib's objects, which takes as long as the drawing.
+    os._exit(status)

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "simulation.hpp"
-#include "support/partial_files.hpp"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -33,7 +32,6 @@ ProgressLine::~ProgressLine() { finish(); }
 
 void ProgressLine::update(std::uint64_t done) {
   nextCheck_ = done + stepsBetweenChecks;
-  ostrel_tools::set_progress(done);
   if (!enabled_) return;
   const auto now = std::chrono::steady_clock::now();
   if (std::chrono::duration<double>(now - lastShown_).count() < secondsBetweenUpdates) return;

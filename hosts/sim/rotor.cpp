@@ -17,7 +17,11 @@ Aerodynamics aerodynamics(const Turbine &t, double omega, double wind, double pi
 
 double rotor_acceleration(const Turbine &t, double omega, double wind, double pitchDeg,
                           double generatorTorque) {
-  const double netTorque = aerodynamics(t, omega, wind, pitchDeg).torque - generatorTorque;
+  return rotor_acceleration_under(t, omega, aerodynamics(t, omega, wind, pitchDeg).torque, generatorTorque);
+}
+
+double rotor_acceleration_under(const Turbine &t, double omega, double aeroTorque, double generatorTorque) {
+  const double netTorque = aeroTorque - generatorTorque;
   if (!(omega > 0.0) && netTorque < 0.0) return 0.0;  // the generator brakes a stopped rotor, never reverses it
   return netTorque / t.inertia;
 }

@@ -25,4 +25,7 @@ Aerodynamics aerodynamics(const Turbine &turbine, double omega, double wind, dou
 double rotor_acceleration(const Turbine &turbine, double omega, double wind, double pitchDeg,
                           double generatorTorque);
 
+// The same from an aerodynamic torque already known at (omega, wind, pitch).
+double rotor_acceleration_under(const Turbine &turbine, double omega, double aeroTorque, double generatorTorque);
+
 }  // namespace ostrel::sim

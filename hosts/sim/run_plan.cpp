@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "csv_writer.hpp"
+#include "option_ranges.hpp"
 #include "simulation.hpp"
 
 namespace ostrel::sim {
@@ -17,6 +18,16 @@ std::string plain(double value) {
 }  // namespace
 
 RunPlan plan_run(double duration, unsigned writeEvery) {
+  // Bounded before any step: a wind file or steps that end at 9.3e16 s
+  // would otherwise overflow the counts below and run for years.
+  if (!(duration <= durationRange.highest)) {
+    throw RunTooLarge("the run would simulate " + plain(duration) + " s, more than the " +
+                      plain(durationRange.highest) + " s a run may (1e9 steps): give a shorter --duration");
+  }
+  if (!(duration >= durationRange.lowest)) {
+    throw RunTooLarge("the run would simulate " + plain(duration) + " s, less than one step of " +
+                      plain(controlPeriod) + " s: give a longer --duration");
+  }
   const std::uint64_t steps = step_count(duration);
   const std::uint64_t dataRows = steps == 0 ? 0 : (steps - 1) / writeEvery + 1;
   const std::uint64_t rowBytes = CsvWriter::longest_row(duration);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kaimal.hpp"
+#include "option_ranges.hpp"
 #include "support/number_text.hpp"
 #include "support/visible_text.hpp"
 #include "wind_condition.hpp"
@@ -42,6 +43,10 @@ std::pair<double, double> parse_pair(const std::string &option, const std::strin
 
 double checked_speed(const std::string &option, double speed) {
   if (speed < 0.0) throw ScenarioError(option + ": wind speed " + show(speed) + " m/s is negative");
+  if (speed > windSpeedRange.highest) {
+    throw ScenarioError(option + ": wind speed " + show(speed) + " m/s is above the " +
+                        show(windSpeedRange.highest) + " m/s a run takes at most");
+  }
   return speed;
 }
 
@@ -130,7 +135,12 @@ Scenario make_scenario(const WindChoice &c) {
   if (c.turbulent) {
     const auto [mean, intensity] = parse_pair("--wind-turbulent", *c.turbulent, "MEAN:INTENSITY");
     if (!(mean > 0.0)) throw ScenarioError("--wind-turbulent: mean " + show(mean) + " m/s is not positive");
+    checked_speed("--wind-turbulent", mean);
     if (intensity < 0.0) throw ScenarioError("--wind-turbulent: intensity " + show(intensity) + " is negative");
+    if (intensity > turbulenceIntensityRange.highest) {
+      throw ScenarioError("--wind-turbulent: intensity " + show(intensity) + " is above " +
+                          show(turbulenceIntensityRange.highest));
+    }
     TurbulenceSettings turbulence{mean, intensity, lengthScale, duration};
     turbulence.seed = c.seed;
     const double longest = static_cast<double>(maxTurbulenceSamples - 1) * turbulence.sampleInterval;

@@ -43,7 +43,7 @@ void simulate(const Turbine &turbine, const WindSeries &wind, const SimulationSe
                 aero.powerCoefficient, step.signals.limitRegion, step.signals.speedSetpointRpm,
                 step.signals.speedReferenceRpm});
 
-    state = advance(turbine, wind, time, controlPeriod, state, commands);
+    state = advance_from(turbine, wind, time, controlPeriod, state, commands, StepStart{v, aero.torque});
   }
 }
 

@@ -7,6 +7,9 @@
 
 #include "iec_wind.hpp"
 #include "kaimal.hpp"
+#include "option_ranges.hpp"
+#include "support/number_text.hpp"
+#include "support/visible_text.hpp"
 
 namespace ostrel::sim {
 
@@ -21,10 +24,13 @@ std::string show(double value) {
 }
 
 double hub_speed(const std::string &text) {
-  char *end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value) || !(value > 0.0)) {
-    throw ScenarioError(option + ": hub wind speed '" + text + "' is not a positive number");
+  double value = 0.0;
+  if (!ostrel_text::parse_double(text, value) || !std::isfinite(value) || !(value > 0.0)) {
+    throw ScenarioError(option + ": hub wind speed " + ostrel_tools::visible(text) + " is not a positive number");
+  }
+  if (value > windSpeedRange.highest) {
+    throw ScenarioError(option + ": hub wind speed " + ostrel_tools::visible(text) + " is above the " + show(windSpeedRange.highest) +
+                        " m/s a run takes at most");
   }
   return value;
 }

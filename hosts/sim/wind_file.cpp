@@ -135,7 +135,7 @@ std::vector<WindPoint> read_lines(const std::string &path, const std::string &co
   } catch (const WindFileError &) {
     throw;
   } catch (const std::runtime_error &e) {
-    throw WindFileError(path + ": " + e.what() + " after line " + std::to_string(lines.number()));
+    throw WindFileError(path + ":" + std::to_string(lines.number() + 1) + ": " + e.what());
   }
   if (points.values.empty()) throw WindFileError(path + ": no wind data in the file");
   return std::move(points.values);

@@ -32,8 +32,10 @@ TEST(TextLines, ByteOrderMarkAndLineEndsAreDropped) {
   EXPECT_EQ(all_lines("\r\n\n"), (Lines{"", ""}));
   // only a mark at the very start is one; elsewhere it is text
   EXPECT_EQ(all_lines("a\n\xEF\xBB\xBF" "b\n"), (Lines{"a", "\xEF\xBB\xBF" "b"}));
-  // a lone CR inside a line stays
-  EXPECT_EQ(all_lines("a\rb\n"), (Lines{"a\rb"}));
+  // a lone CR ends a line, as in files from old Macs; CR LF is one line end
+  EXPECT_EQ(all_lines("a\rb\n"), (Lines{"a", "b"}));
+  EXPECT_EQ(all_lines("a\rb\rc"), (Lines{"a", "b", "c"}));
+  EXPECT_EQ(all_lines("a\r\r\nb"), (Lines{"a", "", "b"}));
 }
 
 TEST(TextLines, CommentsAndSeparators) {
@@ -77,6 +79,11 @@ TEST(VisibleText, InvisibleCharactersAreNamed) {
     EXPECT_EQ(visible_characters(c.text), quoted.substr(1, quoted.size() - 2)) << c.text;
   }
   EXPECT_EQ(visible(std::string("a\0b", 3)), "\"a<NUL>b\"");
+  // a long value shows its start and its length, cut between characters
+  EXPECT_EQ(visible(std::string(200, 'x')), "\"" + std::string(200, 'x') + "\"");
+  EXPECT_EQ(visible(std::string(100000000, '7')), "\"" + std::string(120, '7') + "...\" (100000000 bytes)");
+  EXPECT_EQ(visible(std::string(119, 'a') + "\xE2\x82\xAC" + std::string(300, 'b')),
+            "\"" + std::string(119, 'a') + "...\" (422 bytes)");
   EXPECT_EQ(visible_characters(""), "");
 }
 

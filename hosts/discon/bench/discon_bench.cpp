@@ -25,6 +25,8 @@
 #include "discon_run.hpp"
 #include "guard/floating_point_environment.hpp"
 #include "ostrel/controller.hpp"
+#include "ostrel/parameter_set.hpp"
+#include "ostrel/supervisor.hpp"
 #include "support/library_copy.hpp"
 #include "support/shared_library.hpp"
 
@@ -103,6 +105,35 @@ void discon_step(benchmark::State &state) {
   }
 }
 BENCHMARK(discon_step);
+
+// The adapter's default runs the supervisor beside the law: discon_step
+// minus this is what it adds to a call.
+void discon_step_without_supervisor(benchmark::State &state) {
+  DisconRun run(parameter_file("linked-unsupervised.in", "rest StartMode\noff Supervisor\n"), &DISCON);
+  for (auto _ : state) {
+    run.step();
+  }
+  if (run.fail() < 0) {
+    state.SkipWithError("DISCON failed");
+  }
+}
+BENCHMARK(discon_step_without_supervisor);
+
+// The supervisor's check of one step on its own, nothing tripping.
+void supervisor_alone(benchmark::State &state) {
+  ostrel::Supervisor s(ostrel::default_supervisor_limits(ostrel::builtin_parameters()));
+  int k = 0;
+  for (auto _ : state) {
+    double rpm;
+    double wind;
+    measurements(++k, rpm, wind);
+    benchmark::DoNotOptimize(s.supervise({rpm, wind, 2.0, true}, {2.0, 1.2e7}));
+  }
+  if (s.tripped()) {
+    state.SkipWithError("the supervisor tripped");
+  }
+}
+BENCHMARK(supervisor_alone);
 
 void discon_step_with_debug_file(benchmark::State &state) {
   DisconRun run(parameter_file("linked-debug.in", "rest StartMode\n" + debug_file("linked-debug.csv") + " DebugFile\n"), &DISCON);

@@ -87,11 +87,19 @@ def read_out(path):
 
 
 def read_debug(path):
-    """The adapter's debug file: (column names, rows of floats)."""
+    """The adapter's debug file: (column names, rows of floats), past its comment lines."""
     with open(path) as f:
-        lines = f.read().splitlines()
+        lines = [line for line in f.read().splitlines() if not line.startswith("#")]
     names = lines[0].split(",")
     return names, [[float(v) for v in line.split(",")] for line in lines[1:]]
+
+
+def debug_fingerprint(path):
+    """The fingerprint of the parameter set in the debug file's first line, or None."""
+    with open(path) as f:
+        first = f.readline().rstrip("\n")
+    prefix = "# ostrel parameter set "
+    return first[len(prefix):] if first.startswith(prefix) else None
 
 
 def f32(x):

@@ -14,6 +14,10 @@ Runs independent cases in parallel, then the restart:
   typo
   host_start 18 m/s, 15 degrees, 7.55 rpm: the first pitch demand is the initial
              pitch, and the demand never moves faster than 3 degrees per second
+  parameter_set  10 s with "ParameterSet ostrel-builtin.toml" (the tree's file of the
+             built-in set, beside the parameter file): the debug file names the
+             built-in set's fingerprint, and its lines, demands included, are those of
+             the run without the line
 Prints one line per check; exits 1 if any failed.
 """
 
@@ -21,10 +25,12 @@ import argparse
 import concurrent.futures
 import math
 import os
+import shutil
 import sys
 import tomllib
 
-from openfast_case import RAD_TO_DEG, ROOT, Case, copy_case, f32, one_line, read_debug, read_out, without_spaces
+from openfast_case import (RAD_TO_DEG, ROOT, Case, copy_case, debug_fingerprint, f32, one_line, read_debug, read_out,
+                           without_spaces)
 
 SOURCE_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 PARAMETERS = "! Ostrel DISCON settings for the OpenFAST stage\ndebug.csv  DebugFile\n"
@@ -158,6 +164,32 @@ def case_host_start(args):
     return case, *case.run(args.openfast)
 
 
+def case_parameter_set(args):
+    case = prepared(args, "parameter_set", PARAMETERS + "ostrel-builtin.toml  ParameterSet\n", tmax=10)
+    # beside the case's copy of the parameter file, where its relative path points
+    shutil.copy(os.path.join(SOURCE_ROOT, "parameters", "ostrel-builtin.toml"), case.folder)
+    return case
+
+
+def run_parameter_set(args):
+    case = case_parameter_set(args)
+    return case, *case.run(args.openfast)
+
+
+def check_parameter_set(checks, run, case, status, output):
+    checks.expect(status == 0 and "OpenFAST terminated normally" in output, "parameter_set: exits 0",
+                  f"status {status}: {one_line(output)[-400:]}")
+    fingerprints = debug_fingerprint(run.path("debug.csv")), debug_fingerprint(case.path("debug.csv"))
+    checks.expect(fingerprints[0] is not None and fingerprints[0] == fingerprints[1],
+                  "parameter_set: the debug file names the built-in set's fingerprint", f"{fingerprints}")
+    with open(run.path("debug.csv")) as a, open(case.path("debug.csv")) as b:
+        whole, with_set = a.read().splitlines(), b.read().splitlines()
+    differ = [k for k, line in enumerate(with_set) if k >= len(whole) or whole[k] != line]
+    checks.expect(len(with_set) >= 1000 and not differ,
+                  "parameter_set: every debug line, demands included, that of the run without ParameterSet",
+                  f"{len(with_set)} lines, {len(differ)} differ, first line {differ[0] if differ else ''}")
+
+
 def check_restart(checks, run, restart, status, output):
     checks.expect(status == 0 and "OpenFAST terminated normally" in output, "restart: exits 0",
                   f"status {status}: {one_line(output)[-400:]}")
@@ -203,13 +235,14 @@ def main():
     checks = Checks()
 
     typo = PARAMETERS + "rotor  RotorSpeedSorce\n"
-    with concurrent.futures.ThreadPoolExecutor(max_workers=5) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
         run = pool.submit(case_run, args)
         host_start = pool.submit(case_host_start, args)
         dll_dt = pool.submit(failing_case, args, "dll_dt", lambda c: c.set_value("_ServoDyn.dat", "DLL_DT", 0.02))
         missing = pool.submit(failing_case, args, "missing",
                               lambda c: c.set_value("_ServoDyn.dat", "DLL_InFile", '"no-such-file.in"'))
         typo_run = pool.submit(failing_case, args, "typo", lambda c: None, typo)
+        parameter_set = pool.submit(run_parameter_set, args)
         restart = pool.submit(lambda: case_restart(args, run.result()[0]))
 
         checks.guarded("dll_dt", lambda: check_stops_with_message(
@@ -224,6 +257,7 @@ def main():
         checks.guarded("run", lambda: check_demands_match_debug_file(checks, "run", run.result()[0]))
         checks.guarded("run", lambda: check_debug_file_carries_every_signal(checks, "run", run.result()[0]))
         checks.guarded("restart", lambda: check_restart(checks, run.result()[0], *restart.result()))
+        checks.guarded("parameter_set", lambda: check_parameter_set(checks, run.result()[0], *parameter_set.result()))
 
     if checks.failed:
         print(f"OpenFAST stage: {len(checks.failed)} checks failed: {', '.join(checks.failed)}", file=sys.stderr)

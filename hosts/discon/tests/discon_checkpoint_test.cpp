@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "checkpoint_bytes.hpp"
 #include "discon_library.hpp"
 #include "host_emulator.hpp"
 #include "reference_turbine.hpp"
@@ -24,6 +26,7 @@
 
 namespace {
 
+using namespace discon_test;  // the checkpoint layout and its helpers
 using discon_test::CallResult;
 using discon_test::DisconLibrary;
 using discon_test::HostConventions;
@@ -127,7 +130,7 @@ TEST_P(DisconRestart, ContinuesBitForBitLikeTheUninterruptedRun) {
   if (c.parameters.find("DebugFile") != std::string::npos) {
     // the restart cut the interrupted run's log back to the checkpoint: the
     // same file as the uninterrupted run's, byte for byte
-    EXPECT_EQ(discon_test::line_count(folder.file("debug.csv")), 1U + (kLastStep + 1));
+    EXPECT_EQ(discon_test::line_count(folder.file("debug.csv")), kDebugHeaderLines + (kLastStep + 1));
     EXPECT_EQ(discon_test::read_file(folder.file("debug.csv")), discon_test::read_file(uninterruptedLog));
   }
 }
@@ -146,48 +149,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, DisconRestart, ::testing::ValuesIn(kRestarts),
 
 // --- files that must be refused ----------------------------------------------
 
-// Layout the crafted cases rely on: a 44-byte header (24-byte name, u32
-// version at 24, u64 state size at 28, u64 checksum at 36), then the state:
-// f64 GearboxRatio at 44, u32 source, u32 start mode at 56, f32 time, u64
-// debug file length at 64, u64 debug file hash at 72 (not in version 2), the
-// controller's fields from 80, the six index cells (MinPitch_index last),
-// and the u32 length of the DebugFile path. In the version 1 fixture
-// TorqueLow_sweepWork[0] sits at 196.
-constexpr std::size_t kHeaderBytes = 44;
-constexpr std::size_t kGearboxRatioAt = 44;
-constexpr std::size_t kStartModeAt = 56;
+// In the version 1 fixture TorqueLow_sweepWork[0] sits at 196.
 constexpr std::size_t kVersion1TorqueLowSweepAt = 196;
-constexpr std::size_t kDebugLengthAt = 64;
-constexpr std::size_t kDebugHashAt = 72;
-// The controller's fields (f64 each, in the order of saved_fields.hpp).
-constexpr std::size_t kControllerAt = 80;
-constexpr std::size_t kPitchCmdAt = kControllerAt + 16;
-constexpr std::size_t kTorqueCmdAt = kControllerAt + 24;
-constexpr std::size_t kNotchB1At = kControllerAt + 56;  // NotchB_states[1]
-constexpr std::size_t kTorqueCandidateAt = kControllerAt + 88;
-constexpr std::size_t kTorqueRateAt = kControllerAt + 168;  // TorqueRate_state
 
-uint64_t fnv1a64(const std::string &bytes, std::size_t from) {
-  uint64_t hash = 0xcbf29ce484222325ULL;
-  for (std::size_t i = from; i < bytes.size(); ++i) {
-    hash ^= static_cast<unsigned char>(bytes[i]);
-    hash *= 0x100000001b3ULL;
-  }
-  return hash;
-}
-
-void put_le(std::string &bytes, std::size_t at, uint64_t value, int count) {
-  for (int i = 0; i < count; ++i) {
-    bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
-  }
-}
-
-// Header fields made to match the state again: size and checksum.
-std::string resealed(std::string bytes) {
-  put_le(bytes, 28, bytes.size() - kHeaderBytes, 8);
-  put_le(bytes, 36, fnv1a64(bytes, kHeaderBytes), 8);
-  return bytes;
-}
 
 // The file with the binary64 at `at` set to `value`, sealed again.
 std::string with_double(std::string bytes, std::size_t at, double value) {
@@ -195,6 +159,27 @@ std::string with_double(std::string bytes, std::size_t at, double value) {
   std::memcpy(&bits, &value, sizeof bits);
   put_le(bytes, at, bits, 8);
   return resealed(bytes);
+}
+
+// The file with the state codec's bytes changed by `edit` (given the
+// payload's offset in the file), both checksums made to match again: only
+// the values can tell.
+std::string with_controller_edit(std::string bytes, const std::function<void(std::string &, std::size_t)> &edit) {
+  const std::size_t codec = codec_at(bytes);
+  edit(bytes, codec + kCodecHeadBytes);
+  std::string codecBytes = bytes.substr(codec, ostrel::state_size() - 8);
+  put_le(bytes, bytes.size() - 8, fnv1a64(codecBytes, 0), 8);
+  return resealed(bytes);
+}
+
+// The file with the controller's binary64 at `at` (in the codec's payload)
+// set to `value`, sealed again.
+std::string with_controller_double(const std::string &bytes, std::size_t at, double value) {
+  return with_controller_edit(bytes, [at, value](std::string &b, std::size_t payload) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    put_le(b, payload + at, bits, 8);
+  });
 }
 
 std::string flipped(std::string bytes, std::size_t at) {
@@ -292,13 +277,13 @@ const BadFileCase kBadFiles[] = {
     {"other_format", [](const std::string &g) { return other_format_name(g); }, {"not an Ostrel DISCON checkpoint"}},
     {"text_file", [](const std::string &) { return std::string("97.0 GearboxRatio\n"); },
      {"not an Ostrel DISCON checkpoint"}},
-    {"version_4",
+    {"version_5",
      [](const std::string &g) {
        std::string b = g;
-       put_le(b, 24, 4, 4);
+       put_le(b, 24, 5, 4);
        return b;
      },
-     {"format version 4", "reads versions 1 to 3"}},
+     {"format version 5", "reads versions 1 to 4"}},
     {"version_0",
      [](const std::string &g) {
        std::string b = g;
@@ -308,9 +293,29 @@ const BadFileCase kBadFiles[] = {
      {"format version 0"}},
     // sealed again, so only the contents can tell
     {"state_too_long", [](const std::string &g) { return resealed(g + std::string(8, '\0')); },
-     {"not the size of a version 3 state"}},
+     {"not the size of a version 4 state"}},
     {"state_too_short", [](const std::string &g) { return resealed(g.substr(0, g.size() - 8)); },
-     {"not the size of a version 3 state"}},
+     {"not the size of a version 4 state"}},
+    {"supervisor_setting_unknown",
+     [](const std::string &g) {
+       std::string b = g;
+       put_le(b, kSupervisorAt, 2, 4);
+       return resealed(b);
+     },
+     {"impossible supervisor state"}},
+    {"trip_code_unknown",
+     [](const std::string &g) {
+       std::string b = g;
+       put_le(b, kSupervisorStateAt, 6, 4);
+       return resealed(b);
+     },
+     {"impossible supervisor state"}},
+    {"supervisor_pitch_demand_beyond_feather",
+     [](const std::string &g) { return with_double(g, kSupervisorPitchDemandAt, 90.5); },
+     {"the supervisor's pitch demand 90.5 degrees", "to 90 degrees"}},
+    {"supervisor_torque_demand_nan",
+     [](const std::string &g) { return with_double(g, kSupervisorTorqueDemandAt, std::nan("")); },
+     {"the supervisor's torque demand nan"}},
     {"start_mode_unknown",
      [](const std::string &g) {
        std::string b = g;
@@ -328,42 +333,49 @@ const BadFileCase kBadFiles[] = {
     {"gearbox_ratio_tiny", [](const std::string &g) { return with_double(g, kGearboxRatioAt, 1e-300); },
      {"impossible settings: GearboxRatio 1e-300", "0.001 to 10000"}},
     // edited states that no running controller holds
-    {"pitch_command_nan", [](const std::string &g) { return with_double(g, kPitchCmdAt, std::nan("")); },
+    {"pitch_command_nan", [](const std::string &g) { return with_controller_double(g, kPitchCmdAt, std::nan("")); },
      {"PitchCmd nan", "finite"}},
-    {"notch_state_nan", [](const std::string &g) { return with_double(g, kNotchB1At, std::nan("")); },
+    {"notch_state_nan", [](const std::string &g) { return with_controller_double(g, kNotchB1At, std::nan("")); },
      {"NotchB_states[1] nan"}},
     {"torque_candidate_infinite",
-     [](const std::string &g) { return with_double(g, kTorqueCandidateAt, -HUGE_VAL); }, {"TorqueCandidate -inf"}},
-    {"torque_command_huge", [](const std::string &g) { return with_double(g, kTorqueCmdAt, 1e300); },
+     [](const std::string &g) { return with_controller_double(g, kTorqueCandidateAt, -HUGE_VAL); }, {"TorqueCandidate -inf"}},
+    {"torque_command_huge", [](const std::string &g) { return with_controller_double(g, kTorqueCmdAt, 1e300); },
      {"TorqueCmd 1e+300 N m", "outside the law's range (0 to 26612337.24961449 N m)"}},
-    {"torque_rate_state_negative", [](const std::string &g) { return with_double(g, kTorqueRateAt, -1.0); },
+    {"torque_rate_state_negative", [](const std::string &g) { return with_controller_double(g, kTorqueRateAt, -1.0); },
      {"TorqueRate_state -1 N m"}},
-    {"pitch_command_beyond_the_maximum", [](const std::string &g) { return with_double(g, kPitchCmdAt, 70.5); },
+    {"pitch_command_beyond_the_maximum", [](const std::string &g) { return with_controller_double(g, kPitchCmdAt, 70.5); },
      {"PitchCmd 70.5 degrees", "to 70 degrees"}},
     {"pitch_command_far_below_the_minimum",
-     [](const std::string &g) { return with_double(g, kPitchCmdAt, -50.0); }, {"PitchCmd -50 degrees"}},
+     [](const std::string &g) { return with_controller_double(g, kPitchCmdAt, -50.0); }, {"PitchCmd -50 degrees"}},
     {"index_outside_its_table",
      [](const std::string &g) {
-       std::string b = g;
-       put_le(b, b.size() - 8, 0xFFFFFFFFULL, 4);  // MinPitch_index
-       return resealed(b);
+       return with_controller_edit(g, [](std::string &b, std::size_t payload) {
+         put_le(b, payload + kMinPitchIndexAt, 0xFFFFFFFFULL, 4);
+       });
      },
-     {"lookup index outside its table"}},
-    // an older version's header on a version 3 state: its size tells
-    {"version_1_header_on_a_version_3_state",
+     {"state codec refuses", "contents were changed"}},
+    // an older version's header on a version 4 state: its size tells
+    {"version_1_header_on_a_version_4_state",
      [](const std::string &g) {
        std::string b = g;
        put_le(b, 24, 1, 4);
        return b;
      },
      {"not the size of a version 1 state"}},
-    {"version_2_header_on_a_version_3_state",
+    {"version_2_header_on_a_version_4_state",
      [](const std::string &g) {
        std::string b = g;
        put_le(b, 24, 2, 4);
        return b;
      },
      {"not the size of a version 2 state"}},
+    {"version_3_header_on_a_version_4_state",
+     [](const std::string &g) {
+       std::string b = g;
+       put_le(b, 24, 3, 4);
+       return b;
+     },
+     {"not the size of a version 3 state"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DisconBadCheckpoint, ::testing::ValuesIn(kBadFiles),
@@ -391,10 +403,11 @@ TEST(DisconRestoredStates, TheLawsOwnExtremesRestore) {
   for (const auto &e : extremes) {
     std::string bytes = discon_test::read_file(good);
     for (const std::size_t at : {kTorqueCmdAt, kTorqueRateAt}) {
-      bytes = with_double(bytes, at, e.torque);
+      bytes = with_controller_double(bytes, at, e.torque);
     }
+    bytes = with_double(with_double(bytes, kSupervisorPitchDemandAt, e.pitch), kSupervisorTorqueDemandAt, e.torque);
     const std::string edited = folder.file("edited.chkp");
-    discon_test::write_binary(edited, with_double(bytes, kPitchCmdAt, e.pitch));
+    discon_test::write_binary(edited, with_controller_double(bytes, kPitchCmdAt, e.pitch));
     DisconLibrary lib;
     HostEmulator host(lib.discon());
     host.set_measurements(discon_test::turbine_run(30, 0.0, 1.0));
@@ -408,14 +421,6 @@ TEST(DisconRestoredStates, TheLawsOwnExtremesRestore) {
 // --- the debug file at a restart -------------------------------------------------
 
 #if !defined(_WIN32)
-// The checkpoint in the folder's version 2 form: the same state without the
-// debug file's hash.
-std::string as_version2(std::string bytes) {
-  bytes.erase(kDebugHashAt, 8);
-  put_le(bytes, 24, 2, 4);
-  return resealed(bytes);
-}
-
 uint64_t get_le(const std::string &bytes, std::size_t at) {
   uint64_t v = 0;
   for (int i = 0; i < 8; ++i) {
@@ -440,8 +445,11 @@ void logged_run(const ScratchFolder &folder, double t0, int steps, const std::st
   ASSERT_EQ(host.call(-1).fail, 0);
 }
 
-// The length of the debug file's header line in the folder, its LF included.
-std::size_t header_bytes(const ScratchFolder &f) { return discon_test::read_file(f.file("debug.csv")).find('\n') + 1; }
+// The length of the debug file's header in the folder (its two lines), the last LF included.
+std::size_t header_bytes(const ScratchFolder &f) {
+  const std::string text = discon_test::read_file(f.file("debug.csv"));
+  return text.find('\n', text.find('\n') + 1) + 1;
+}
 
 struct DebugAtRestartCase {
   const char *name;
@@ -470,7 +478,7 @@ TEST_P(DisconDebugFileAtRestart, ContinuesOnlyTheCheckpointedRunsFile) {
   std::string bytes = discon_test::read_file(checkpoint);
   const uint64_t length = get_le(bytes, kDebugLengthAt);
   if (c.version2) {
-    discon_test::write_binary(checkpoint, as_version2(bytes));
+    discon_test::write_binary(checkpoint, as_version(bytes, 2));
   }
   const std::string debug = folder.file("debug.csv");
   c.change(debug, length, elsewhere.file("debug.csv"));
@@ -512,7 +520,7 @@ void edit_byte(const std::string &debug, uint64_t at) {
 // numbers: at least as long, its lines end elsewhere.
 void shift_lines(const std::string &debug) {
   std::string text = discon_test::read_file(debug);
-  text.insert(text.find('\n') + 1, "0");
+  text.insert(text.find('\n', text.find('\n') + 1) + 1, "0");
   discon_test::write_binary(debug, text);
 }
 
@@ -631,11 +639,11 @@ TEST_P(DisconRestartFromNoFile, IsRefusedAtOnce) {
   }
 }
 
-// A sparse file of `size` bytes that starts with a version 3 header
+// A sparse file of `size` bytes that starts with a version 4 header
 // announcing `announced` bytes of state.
 std::string sparse_checkpoint(const ScratchFolder &f, uint64_t size, uint64_t announced) {
   std::string header = "Ostrel DISCON checkpoint" + std::string(20, '\0');
-  put_le(header, 24, 3, 4);
+  put_le(header, 24, 4, 4);
   put_le(header, 28, announced, 8);
   const std::string path = f.file("huge.chkp");
   discon_test::write_binary(path, header);
@@ -671,7 +679,7 @@ const NoFileCase kNoFiles[] = {
      {"where its header announces 300"}},
     {"huge_state_announced",
      [](const ScratchFolder &f) { return sparse_checkpoint(f, kTwoGigabytes, kTwoGigabytes - kHeaderBytes); },
-     {"more than a version 3 state takes"}},
+     {"more than a version 4 state takes"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DisconRestartFromNoFile, ::testing::ValuesIn(kNoFiles),
@@ -896,17 +904,17 @@ TEST(DisconCheckpointVersion1, RefusesSplineDataOfAnotherController) {
 }
 
 // The state kept is the controller's, not what the tables give anyway.
-TEST(DisconCheckpointVersion1, TheCurrentVersionIsSmaller) {
+TEST(DisconCheckpointVersion1, LaterVersionsKeepNoDerivedData) {
   ScratchFolder folder;
   DisconLibrary lib;
   HostEmulator host(lib.discon());
   host.set_measurements(discon_test::turbine_run(0, 0.0, 1.0));
   ASSERT_GE(host.call(0).fail, 0);
-  ASSERT_EQ(host.call(-8, folder.file("v3.chkp")).fail, 0);
+  ASSERT_EQ(host.call(-8, folder.file("v4.chkp")).fail, 0);
   const std::size_t derived = (26 + 26 + 20 + 20 + 72 + 72) * sizeof(double);
   const std::size_t startModeAndDebugLength = 4 + 8;  // new in version 2
   const std::size_t debugHash = 8;                     // new in version 3
-  EXPECT_EQ(discon_test::read_file(folder.file("v3.chkp")).size() + derived,
+  EXPECT_EQ(as_version(discon_test::read_file(folder.file("v4.chkp")), 3).size() + derived,
             discon_test::read_file(version1_fixture()).size() + startModeAndDebugLength + debugHash);
 }
 
@@ -927,6 +935,45 @@ TEST(DisconCheckpointVersion2, RestoresAndContinuesBitForBit) {
   HostEmulator host(lib.discon());
   host.set_measurements(discon_test::turbine_run(400, 0.0, 97.0));
   CallResult r = host.call(-9, version2_fixture());
+  ASSERT_EQ(r.fail, 0) << r.message;
+  expect_outputs(r, reference.demands(), "restore");
+  for (int k = 401; k <= 600; ++k) {
+    const Measurements m = discon_test::turbine_run(k, 0.0, 97.0);
+    host.set_measurements(m);
+    reference.step(m);
+    r = host.call(1);
+    ASSERT_EQ(r.fail, 0) << r.message;
+    expect_outputs(r, reference.demands(), "step " + std::to_string(k));
+  }
+}
+
+// --- the third format ----------------------------------------------------------
+
+// A checkpoint in the layout of format version 3 (the controller's fields one
+// by one, no supervisor, no fingerprint), taken at step 400 with "97
+// GearboxRatio" and "generator RotorSpeedSource", restores into a freshly
+// loaded library and runs on bit for bit, the supervisor on and running.
+TEST(DisconCheckpointVersion3, RestoresAndContinuesBitForBit) {
+  ScratchFolder folder;
+  const std::string parameters = folder.write("ostrel.in", "97 GearboxRatio\ngenerator RotorSpeedSource\n");
+  ReferenceTurbine reference(97.0, true, discon_test::StartMode::Host);
+  {
+    DisconLibrary lib;
+    HostEmulator host(lib.discon());
+    for (int k = 0; k <= 400; ++k) {
+      const Measurements m = discon_test::turbine_run(k, 0.0, 97.0);
+      host.set_measurements(m);
+      reference.step(m);
+      ASSERT_GE(host.call(k == 0 ? 0 : 1, k == 0 ? parameters : "").fail, 0) << k;
+    }
+    ASSERT_EQ(host.call(-8, folder.file("v4.chkp")).fail, 0);
+  }
+  const std::string v3 = folder.file("v3.chkp");
+  discon_test::write_binary(v3, as_version(discon_test::read_file(folder.file("v4.chkp")), 3));
+  DisconLibrary lib;
+  HostEmulator host(lib.discon());
+  host.set_measurements(discon_test::turbine_run(400, 0.0, 97.0));
+  CallResult r = host.call(-9, v3);
   ASSERT_EQ(r.fail, 0) << r.message;
   expect_outputs(r, reference.demands(), "restore");
   for (int k = 401; k <= 600; ++k) {

@@ -121,6 +121,7 @@ const ParameterCase kParameterCases[] = {
     {"name_missing", "97.0\n", {"line 1", "found only '97.0'"}},
     {"quote_open", "\"debug.csv DebugFile\n", {"line 1", "quote"}},
     {"start_mode_unknown", "resting StartMode\n", {"line 1", "StartMode is 'resting'", "host", "rest"}},
+    {"supervisor_unknown", "! settings\nyes Supervisor\n", {"line 2", "Supervisor is 'yes'", "on", "off"}},
     {"typo_in_a_setting", "1.0 GearboxRatio\ngenerator RotorSpeedSorce\n",
      {"line 2", "unknown setting 'RotorSpeedSorce'", "StartMode"}},
     {"another_controllers_file",
@@ -261,7 +262,7 @@ TEST(DisconDebugFileShared, EarlierDebugFileIsReplaced) {
     t.continue_to(run == 0 ? 30 : 10);
     ASSERT_EQ(t.host.call(-1).fail, 0);
   }
-  EXPECT_EQ(discon_test::line_count(folder.file("debug.csv")), 1U + 11U);
+  EXPECT_EQ(discon_test::line_count(folder.file("debug.csv")), discon_test::kDebugHeaderLines + 11U);
 }
 
 // A debug file of the twelve own columns only, as an adapter that logged no
@@ -272,9 +273,11 @@ const char kOwnColumnsOnly[] =
     "filtered_rotor_speed_rpm,filtered_wind_speed_mps,pitch_cmd_deg,torque_cmd_Nm,pitch_demand_rad,"
     "generator_torque_demand_Nm\n0,0,0,0,0,0,0,0,0,0,0,0\n";
 
-std::string first_line(const std::string &path) {
+// The column names: the line after the fingerprint's.
+std::string column_line(const std::string &path) {
   const std::string text = discon_test::read_file(path);
-  return text.substr(0, text.find('\n'));
+  const std::size_t from = text.find('\n') + 1;
+  return text.substr(from, text.find('\n', from) - from);
 }
 
 TEST(DisconDebugFileOwnColumnsOnly, FirstCallReplacesIt) {
@@ -285,8 +288,8 @@ TEST(DisconDebugFileOwnColumnsOnly, FirstCallReplacesIt) {
   ASSERT_EQ(t.start(parameters).fail, 0);
   t.continue_to(10);
   ASSERT_EQ(t.host.call(-1).fail, 0);
-  EXPECT_EQ(discon_test::line_count(folder.file("debug.csv")), 1U + 11U);
-  const std::string header = first_line(folder.file("debug.csv"));
+  EXPECT_EQ(discon_test::line_count(folder.file("debug.csv")), discon_test::kDebugHeaderLines + 11U);
+  const std::string header = column_line(folder.file("debug.csv"));
   EXPECT_GT(header.size(), std::strlen(kOwnColumnsOnly)) << header;
   EXPECT_EQ(header.rfind("time_s,generator_speed_radps,", 0), 0U) << header;
 }

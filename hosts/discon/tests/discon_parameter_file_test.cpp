@@ -96,6 +96,19 @@ TEST(DisconParameterFileStartMode, HostByDefaultRestOnRequest) {
   }
 }
 
+TEST(DisconParameterFileSupervisor, OnByDefaultOffOnRequest) {
+  discon_test::ScratchFolder folder;
+  const struct {
+    const char *contents;
+    bool supervisor;
+  } cases[] = {{"1 GearboxRatio\n", true}, {"on Supervisor\n", true}, {"off Supervisor ! the bare law\n", false}};
+  for (const auto &c : cases) {
+    Settings s;
+    ASSERT_EQ(ostrel_discon::read_parameter_file(folder.write("ostrel.in", c.contents), s), "");
+    EXPECT_EQ(s.supervisor, c.supervisor) << c.contents;
+  }
+}
+
 TEST(DisconParameterFilePaths, FailureLeavesTheSettingsAlone) {
   discon_test::ScratchFolder folder;
   const std::string path = folder.write("ostrel.in", "97 GearboxRatio\nbad RotorSpeedSource\n");

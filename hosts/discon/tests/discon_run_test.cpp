@@ -14,6 +14,7 @@
 
 #include "discon_library.hpp"
 #include "host_emulator.hpp"
+#include "ostrel/parameter_set.hpp"
 #include "reference_turbine.hpp"
 #include "scratch_folder.hpp"
 
@@ -247,12 +248,13 @@ const std::pair<const char *, SignalCheck> kAppendedSignals[] = {
     {"torque_setpoint_nm", [](const std::string &f, const ostrel::StepSignals &s) { return reads_back(f, s.torqueSetpointNm); }},
 };
 
-// The file's own columns, whose names and order stay, then the appended signals.
+// The file's own columns, whose names and order stay, the supervisor's trip,
+// then the appended signals.
 std::string expected_header() {
   std::string header =
       "time_s,generator_speed_radps,rotor_speed_radps,hub_wind_speed_mps,rotor_speed_rpm,wind_speed_mps,"
       "filtered_rotor_speed_rpm,filtered_wind_speed_mps,pitch_cmd_deg,torque_cmd_Nm,pitch_demand_rad,"
-      "generator_torque_demand_Nm";
+      "generator_torque_demand_Nm,supervisor_trip";
   for (const auto &column : kAppendedSignals) {
     header += std::string(",") + column.first;
   }
@@ -310,9 +312,12 @@ TEST_P(DisconRunDebugFile, LogsEveryStepExactly) {
   std::istringstream log(discon_test::read_file(folder.file("debug log.csv")));
   std::string line;
   ASSERT_TRUE(std::getline(log, line));
+  EXPECT_EQ(line, std::string("# ostrel parameter set ") +
+                      ostrel::fingerprint_text(ostrel::fingerprint(ostrel::builtin_parameters())).digits);
+  ASSERT_TRUE(std::getline(log, line));
   ASSERT_EQ(line, expected_header());
   const std::size_t columns = csv_fields(line).size();
-  ASSERT_EQ(columns, 12U + std::size(kAppendedSignals));
+  ASSERT_EQ(columns, 13U + std::size(kAppendedSignals));
   for (const Expected &e : expected) {
     ASSERT_TRUE(std::getline(log, line)) << "line missing at time " << e.m.time;
     const std::vector<std::string> f = csv_fields(line);
@@ -329,8 +334,9 @@ TEST_P(DisconRunDebugFile, LogsEveryStepExactly) {
     EXPECT_TRUE(reads_back(f[9], e.torque)) << line;
     EXPECT_TRUE(reads_back(f[10], e.demands.pitch)) << line;
     EXPECT_TRUE(reads_back(f[11], e.demands.torque)) << line;
+    EXPECT_EQ(f[12], "0") << line;  // nothing tripped
     for (std::size_t i = 0; i < std::size(kAppendedSignals); ++i) {
-      EXPECT_TRUE(kAppendedSignals[i].second(f[12 + i], e.signals)) << kAppendedSignals[i].first << " in " << line;
+      EXPECT_TRUE(kAppendedSignals[i].second(f[13 + i], e.signals)) << kAppendedSignals[i].first << " in " << line;
     }
   }
   EXPECT_FALSE(std::getline(log, line)) << "extra line " << line;
@@ -361,18 +367,20 @@ TEST(DisconRunDebugFileWhileRunning, EndsLessThanOneSecondBeforeTheLastCall) {
     ASSERT_FALSE(text.empty());
     ASSERT_EQ(text.back(), '\n') << "a cut line at step " << k;
     const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    ASSERT_GE(lines, 2U) << "the first step's line is written at once";
+    ASSERT_GE(lines, discon_test::kDebugHeaderLines + 1U) << "the first step's line is written at once";
     const std::size_t lastLineStart = text.rfind('\n', text.size() - 2) + 1;
     const std::string lastLine = text.substr(lastLineStart);
     float lastTime = 0.0f;
     std::from_chars(lastLine.data(), lastLine.data() + lastLine.size(), lastTime);
     EXPECT_LT(static_cast<double>(m.time) - static_cast<double>(lastTime), 1.0) << "step " << k;
-    longestWait = std::max(longestWait, static_cast<std::size_t>(k) + 2U - lines);  // lines: header and steps 0..k
+    // lines: the header and steps 0..k
+    longestWait = std::max(longestWait, static_cast<std::size_t>(k) + 1U + discon_test::kDebugHeaderLines - lines);
   }
   EXPECT_GT(longestWait, 1U) << "the lines wait in the buffer";
   ASSERT_EQ(host.call(-1).fail, 0);
   const std::string text = discon_test::read_file(folder.file("debug.csv"));
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 351) << "the final call writes every line";
+  EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), discon_test::kDebugHeaderLines + 351)
+      << "the final call writes every line";
 }
 
 }  // namespace

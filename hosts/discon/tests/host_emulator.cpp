@@ -81,6 +81,13 @@ void HostEmulator::set_measurements(const Measurements &m) {
   set_record(27, m.hubWindSpeed);
 }
 
+void HostEmulator::hold_blade_pitch(float pitchRad) {
+  pitchHeld_ = true;
+  set_record(4, pitchRad);
+  set_record(33, pitchRad);
+  set_record(34, pitchRad);
+}
+
 uint32_t HostEmulator::record_bits(int number) const {
   const float v = record(number);
   uint32_t b;
@@ -115,7 +122,7 @@ CallResult HostEmulator::call_with_in_file_buffer(int status, const char *inFile
 CallResult HostEmulator::call_with_buffers(const char *inFile) {
   // The blade pitch angles and the generator torque the host measures: the
   // last demands, once there are any.
-  if (!same_bits(record(45), sentinel(45))) {
+  if (!pitchHeld_ && !same_bits(record(45), sentinel(45))) {
     set_record(4, record(45));
     set_record(33, record(45));
     set_record(34, record(45));

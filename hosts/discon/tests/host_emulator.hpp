@@ -59,6 +59,9 @@ class HostEmulator {
   float record(int number) const { return swap_[static_cast<std::size_t>(number - 1)]; }
   void set_record(int number, float value) { swap_[static_cast<std::size_t>(number - 1)] = value; }
   uint32_t record_bits(int number) const;
+  // From now on the blades report this pitch (records 4, 33, 34), whatever
+  // the demand: a stuck actuator, or NaN for a lost sensor.
+  void hold_blade_pitch(float pitchRad);
 
  private:
   CallResult call_with_buffers(const char *inFile);
@@ -67,6 +70,7 @@ class HostEmulator {
   DisconFunction *discon_;
   HostConventions conventions_;
   std::vector<float> swap_;
+  bool pitchHeld_ = false;
 };
 
 // The sentinel a record holds until the host or the adapter writes it.

@@ -31,4 +31,7 @@ void write_binary(const std::string &path, const std::string &bytes);
 // The number of lines of a text file.
 std::size_t line_count(const std::string &path);
 
+// A debug file's header: the line with the set's fingerprint and the column names.
+constexpr std::size_t kDebugHeaderLines = 2;
+
 }  // namespace discon_test

@@ -36,6 +36,16 @@ LAUNCHER = shlex.split(os.environ.get("OSTREL_REPLAY_LAUNCHER", ""))
 LIBRARY = os.environ.get("OSTREL_LIBRARY", "")
 PARTIAL_LIBRARY = os.environ.get("OSTREL_PARTIAL_LIBRARY", "")
 GOLDEN_DIR = os.environ.get("OSTREL_GOLDEN_DIR", "")
+SOURCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
+BUILTIN_FINGERPRINT = "a9c7d102d2be9dab"  # parameters/ostrel-builtin.toml; docs/changing-the-law.md
+
+
+def other_set_text():
+    """The built-in set's file with one changed number: the torque rate limit."""
+    with open(os.path.join(SOURCE_DIR, "parameters", "ostrel-builtin.toml"), encoding="utf-8") as built_in:
+        text = built_in.read()
+    assert text.count("MaxTorqueRate = 15000.0") == 1
+    return text.replace("MaxTorqueRate = 15000.0", "MaxTorqueRate = 15001.0")
 
 VALUES = ("RotorSpeed", "WindSpeed", "PitchCmd", "TorqueCmd")
 BITS = tuple(name + "_bits" for name in VALUES)
@@ -210,7 +220,10 @@ class BadInput(ReplayCase):
         ("tab inside a cell", "0.03,4.5\t9,10", 'column 2 (RotorSpeed): "4.5<TAB>9" is not a number'),
         ("no-break space", "0.03,4.5\u00a0,10", 'column 2 (RotorSpeed): "4.5<U+00A0>" is not a number'),
         ("zero-width space", "0.03,4.5,\u200b10", 'column 3 (WindSpeed): "<U+200B>10" is not a number'),
-        ("carriage return inside", "0.03,4.5\r,10", 'column 2 (RotorSpeed): "4.5<CR>" is not a number'),
+        # a lone CR ends a line (files from old Macs), so one inside a row cuts it short
+        ("carriage return inside", "0.03,4.5\r,10", '2 cells in "0.03,4.5", the header has 3 cells'),
+        ("very long cell", "0.03,4." + "5" * 5000 + "x,10",
+         'column 2 (RotorSpeed): "4.' + "5" * 118 + '..." (5003 bytes) is not a number'),
         ("control byte", "0.03,4.5\x01,10", 'column 2 (RotorSpeed): "4.5<0x01>" is not a number'),
     ]
 
@@ -284,8 +297,24 @@ class BadInput(ReplayCase):
         ]:
             with self.subTest(what):
                 result = run_replay(args)
-                self.assertNotEqual(result.returncode, 0)
+                self.assertEqual(result.returncode, 1)  # as every other error
+                self.assertTrue(result.stderr.decode("utf-8").startswith("ostrel-replay: "), result.stderr)
                 self.assertIn(mention, result.stderr.decode("utf-8"))
+                self.assertEqual(result.stdout, b"")
+
+    def test_inputs_that_are_no_text(self):
+        """An endless input without line ends stops at the first long line; UTF-16 is named, not misread."""
+        utf16 = self.write("utf16.csv", "RotorSpeed,WindSpeed\n4.5,9\n".encode("utf-16-le"))
+        marked = self.write("marked.csv", "RotorSpeed,WindSpeed\n4.5,9\n".encode("utf-16"))
+        for what, args, message in [
+            ("endless NUL bytes", ["/dev/zero"], "/dev/zero:1: a line longer than 1048576 bytes (is this a text file?)"),
+            ("UTF-16 without a mark", [utf16], "%s:1: the text is UTF-16; save it as UTF-8" % utf16),
+            ("UTF-16 with its mark", [marked],
+             "%s:1: the text is UTF-16 (byte-order mark FF FE); save it as UTF-8" % marked),
+        ]:
+            with self.subTest(what):
+                result = run_replay(args + ["--lib", LIBRARY])
+                self.assertFailed(result, message)
                 self.assertEqual(result.stdout, b"")
 
 
@@ -645,12 +674,14 @@ class HostileInputs(ReplayCase):
             ("library by a bare name that is no file here", ["in.csv", "--lib", "libOstrel_win64.so"], None, None, 1,
              "library libOstrel_win64.so: no such file (looked for %s)" % os.path.join(folder, "libOstrel_win64.so")),
             ("library is a folder", ["in.csv", "--lib", folder], None, None, 1, "is a folder, not a library file"),
-            ("stand-in library", ["in.csv", "--lib", self.STAND_IN], None, None, 1,
-             "library %s is not the Ostrel controller: its constant parameter record Ostrel_ConstP differs "
-             "from the control law's at byte " % self.STAND_IN),
-            ("library with another parameter record",
-             ["in.csv", "--lib", patched_copy(LIBRARY, folder, 3.585365232343625, 3.0)], None, None, 1,
-             "is not the Ostrel controller: its constant parameter record Ostrel_ConstP differs"),
+            ("stand-in library where a fingerprint is expected",
+             ["in.csv", "--lib", self.STAND_IN, "--expect-fingerprint", BUILTIN_FINGERPRINT], None, None, 1,
+             "%s runs the parameter set unknown, not the expected %s" % (self.STAND_IN, BUILTIN_FINGERPRINT)),
+            ("library of another set where the built-in one is expected",
+             ["in.csv", "--parameters", self.write("other.toml", other_set_text()), "--expect-fingerprint",
+              BUILTIN_FINGERPRINT], None, None, 1, "not the expected %s" % BUILTIN_FINGERPRINT),
+            ("a parameter file the reader refuses", ["in.csv", "--parameters", "in.csv"], None, None, 1,
+             "in.csv:"),
         ]
 
     def test_hostile_cases(self):
@@ -661,7 +692,8 @@ class HostileInputs(ReplayCase):
                 stdin_file = open(os.path.join(self.folder.name, stdin), "rb") if stdin else None
                 stdout_file = open(os.path.join(self.folder.name, stdout), "ab") if stdout else None
                 try:
-                    code, out, err = self.run_case(args + (["--lib", LIBRARY] if "--lib" not in args else []),
+                    named = "--lib" in args or "--parameters" in args
+                    code, out, err = self.run_case(args + ([] if named else ["--lib", LIBRARY]),
                                                    stdin=stdin_file, stdout=stdout_file)
                 finally:
                     for f in (stdin_file, stdout_file):
@@ -672,17 +704,43 @@ class HostileInputs(ReplayCase):
                 self.assertTrue(err.startswith("ostrel-replay: ") and err.count("\n") == 1, err)
                 self.assertUntouchedAndNoPartial(digests)
 
-    def test_stand_in_with_the_parameter_record(self):
+    def test_any_library_with_the_names_is_replayed(self):
+        # a replay tool replays whichever build of the law it is given: one
+        # without a fingerprint with a warning, one with another table quietly
         self.native_only()
-        digests = {path: file_digest(path) for path in (self.input, self.previous)}
-        environment = dict(os.environ, OSTREL_STAND_IN_RECORD_FROM=LIBRARY)
-        code, out, err = self.run_case(["in.csv", "--lib", self.STAND_IN], env=environment)
+        code, out, err = self.run_case(["in.csv", "--lib", self.STAND_IN])
+        self.assertEqual(code, 0, err)
+        self.assertEqual(err, "ostrel-replay: warning: %s carries no parameter-set fingerprint (not a build of this "
+                              "law's sources, or an older one); replaying it anyway\n" % self.STAND_IN)
+        self.assertEqual([row["PitchCmd"] for row in as_dicts(out)], ["42", "42", "42"])
+        patched = patched_copy(LIBRARY, self.folder.name, 3.585365232343625, 3.0)
+        code, out, err = self.run_case(["in.csv", "--lib", patched])
+        self.assertEqual((code, err), (0, ""))
+
+    def test_fingerprints(self):
+        self.native_only()
+        code, out, err = self.run_case(["--print-fingerprint", "--lib", LIBRARY])
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(out.decode("utf-8"), "%s  %s\n" % (BUILTIN_FINGERPRINT, LIBRARY))
+        code, out, err = self.run_case(["in.csv", "--lib", LIBRARY, "--expect-fingerprint", BUILTIN_FINGERPRINT])
+        self.assertEqual((code, err), (0, ""))
+
+    def test_a_parameter_set_file(self):
+        # the built-in set's file gives the library's rows; a set with a changed
+        # rate limit other torques
+        self.native_only()
+        builtin = os.path.join(SOURCE_DIR, "parameters", "ostrel-builtin.toml")
+        code, from_file, err = self.run_case(["in.csv", "--parameters", builtin])
+        self.assertEqual((code, err), (0, ""))
+        self.assertEqual(from_file, self.run_case(["in.csv", "--lib", LIBRARY])[1])
+        other = self.write("other.toml", other_set_text())
+        code, out, err = self.run_case(["in.csv", "--parameters", other])
+        self.assertEqual((code, err), (0, ""))
+        self.assertNotEqual([row["TorqueCmd"] for row in as_dicts(out)],
+                            [row["TorqueCmd"] for row in as_dicts(from_file)])
+        code, out, err = self.run_case(["in.csv", "--lib", LIBRARY, "--parameters", builtin])
         self.assertEqual(code, 1)
-        self.assertEqual(err, "ostrel-replay: library %s is not the Ostrel controller: its step 1 of a probe gives "
-                              "PitchCmd 42 (0x4045000000000000), the control law 3 (0x4008000000000000)\n"
-                              % self.STAND_IN)
-        self.assertEqual(out, b"")
-        self.assertUntouchedAndNoPartial(digests)
+        self.assertIn("--lib excludes --parameters", err)
 
     def test_library_by_a_bare_name_is_the_file_here(self):
         self.native_only()
@@ -717,7 +775,9 @@ class HostileInputs(ReplayCase):
 
     def test_stopped_by_a_signal(self):
         self.native_only()
-        for stop in (signal.SIGINT, signal.SIGTERM):
+        stops = [(signal.SIGINT, "interrupted"), (signal.SIGTERM, "stopped by SIGTERM"),
+                 (signal.SIGHUP, "stopped by SIGHUP (its terminal closed)")]
+        for stop, verb in stops:
             with self.subTest(signal=stop.name):
                 digests = {path: file_digest(path) for path in (self.input, self.previous)}
                 output = os.path.join(self.folder.name, "out.csv")
@@ -727,7 +787,6 @@ class HostileInputs(ReplayCase):
                 err = stop_while_writing(self, process, self.folder.name, stop, 0.2,
                                          feed=b"RotorSpeed,WindSpeed\n4.5,9\n4.6,9\n").decode()
                 self.assertEqual(process.returncode, -stop)
-                verb = "interrupted" if stop == signal.SIGINT else "stopped by a signal"
                 self.assertEqual(err, "\nostrel-replay: %s after 2 rows written; partial outputs removed\n" % verb)
                 self.assertFalse(os.path.exists(output))
                 self.assertUntouchedAndNoPartial(digests)

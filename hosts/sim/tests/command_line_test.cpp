@@ -78,13 +78,25 @@ TEST(CommandLine, BadOptionsExitWithStatusTwoAndSayWhy) {
       {{"--wind-steps", "0:-3"}, "--wind-steps: wind speed -3 m/s is negative"},
       {{"--wind-turbulent", "12:-0.1"}, "--wind-turbulent: intensity -0.1 is negative"},
       {{"--wind-turbulent", "0:0.1"}, "--wind-turbulent: mean 0 m/s is not positive"},
-      {{"--wind-constant", "5", "--duration", "0"}, "--duration: \"0\" is not positive"},
+      {{"--wind-constant", "5", "--duration", "0"}, "--duration: \"0\" is out of its range, from 0.01 to 1e+07 s"},
       {{"--duration", "inf"}, "--duration: \"inf\" is not a finite number"},
       {{"--duration", "1e400"}, "--duration: \"1e400\" is out of the range of binary64"},
       {{"--duration", "nan"}, "--duration: \"nan\" is not a finite number"},
       {{"--duration", "10s"}, "--duration: \"10s\" is not a number"},
       {{"--wind-constant", "nan"}, "--wind-constant: \"nan\" is not a finite number"},
-      {{"--wind-constant", "-1"}, "--wind-constant: \"-1\" is not zero or positive"},
+      {{"--wind-constant", "-1"}, "--wind-constant: \"-1\" is out of its range, from 0 to 100 m/s"},
+      {{"--wind-constant", "1e300"}, "--wind-constant: \"1e300\" is out of its range, from 0 to 100 m/s"},
+      {{"--duration", "0.004"}, "--duration: \"0.004\" is out of its range, from 0.01 to 1e+07 s"},
+      {{"--duration", "9.3e16"}, "--duration: \"9.3e16\" is out of its range, from 0.01 to 1e+07 s"},
+      {{"--inertia", "1e-300"}, "--inertia: \"1e-300\" is out of its range, from 1000 to 1e+13 kg m^2"},
+      {{"--seed", "-1"}, "--seed: \"-1\" is not a whole number from 0 to 2^64 - 1"},
+      {{"--max-csv-size", "-1"}, "--max-csv-size: \"-1\" is not a size from 0 bytes to 1 PB"},
+      {{"--max-csv-size", "2PB"}, "--max-csv-size: \"2PB\" is not a size from 0 bytes to 1 PB"},
+      {{"--wind-steps", "0:5,10:1e300"}, "--wind-steps: wind speed 1e+300 m/s is above the 100 m/s"},
+      {{"--wind-ramp", "5:101"}, "--wind-ramp: wind speed 101 m/s is above the 100 m/s"},
+      {{"--wind-turbulent", "12:3"}, "--wind-turbulent: intensity 3 is above 1"},
+      {{"--wind-condition", "ntm:1e300"}, "--wind-condition: hub wind speed \"1e300\" is above the 100 m/s"},
+      {{"--wind-steps", "0:5,9.3e16:6"}, "the run would simulate 9.3e+16 s, more than the 10000000 s a run may"},
       {{"--inertia", "nan"}, "--inertia: \"nan\" is not a finite number"},
       {{"--inertia", "1e400"}, "--inertia: \"1e400\" is out of the range of binary64"},
       {{"--hub-height", "inf"}, "--hub-height: \"inf\" is not a finite number"},
@@ -92,7 +104,7 @@ TEST(CommandLine, BadOptionsExitWithStatusTwoAndSayWhy) {
       {{"--initial-rpm", "nan"}, "--initial-rpm: \"nan\" is not a finite number"},
       {{"--initial-pitch", "inf"}, "--initial-pitch: \"inf\" is not a finite number"},
       {{"--pitch-time-constant", "nan"}, "--pitch-time-constant: \"nan\" is not a finite number"},
-      {{"--pitch-rate-limit", "0"}, "--pitch-rate-limit: \"0\" is not positive"},
+      {{"--pitch-rate-limit", "0"}, "--pitch-rate-limit: \"0\" is out of its range, from 0.01 to 100 deg/s"},
       {{"--speed-sensor-lag", "nan"}, "--speed-sensor-lag: \"nan\" is not a finite number"},
       {{"--wind-sensor-lag", "-inf"}, "--wind-sensor-lag: \"-inf\" is not a finite number"},
       {{"--wind-condition", "eog:12", "--rotor-diameter", "nan"}, "--rotor-diameter: \"nan\" is not a finite number"},
@@ -100,12 +112,13 @@ TEST(CommandLine, BadOptionsExitWithStatusTwoAndSayWhy) {
        "--rotor-diameter: \"1e999\" is out of the range of binary64"},
       {{"--wind-condition", "ecd:12", "--event-start", "nan"}, "--event-start: \"nan\" is not a finite number"},
       {{"--wind-condition", "ecd:12", "--event-start", "-inf"}, "--event-start: \"-inf\" is not a finite number"},
-      {{"--wind-condition", "ecd:12", "--event-start", "-1"}, "--event-start: \"-1\" is not zero or positive"},
+      {{"--wind-condition", "ecd:12", "--event-start", "-1"},
+       "--event-start: \"-1\" is out of its range, from 0 to 1e+07 s"},
       {{"--wind-ramp", "5:nan"}, "--wind-ramp: \"nan\" is not a finite number"},
       {{"--wind-turbulent", "inf:0.1"}, "--wind-turbulent: \"inf\" is not a finite number"},
       {{"--wind-steps", "0:5,1e400:6"}, "--wind-steps: \"1e400\" is not a finite number"},
-      {{"--wind-constant", "5", "--duration", "1e9"},
-       "the run would write a CSV of up to 19 TB (100000000001 rows for 1000000000 s), above the limit of 4.0 GB: "
+      {{"--wind-constant", "5", "--duration", "1e7"},
+       "the run would write a CSV of up to 185 GB (1000000001 rows for 10000000 s), above the limit of 4.0 GB: "
        "shorten --duration, write fewer rows with --write-every, or raise --max-csv-size"},
       {{"--wind-constant", "5", "--duration", "600", "--max-csv-size", "1MB"}, "above the limit of 1.0 MB"},
       {{"--max-csv-size", "lots"}, "--max-csv-size"},
@@ -124,6 +137,12 @@ TEST(CommandLine, BadOptionsExitWithStatusTwoAndSayWhy) {
     EXPECT_FALSE(fs::exists(dir + "/ostrel-sim.csv")) << c.args[0];
     EXPECT_LT(longest_digit_run(r.output), 20u) << "a number in full: " << r.output;
   }
+  // 2^64 would wrap to 2^64 - 1; only the text given repeats its 20 digits
+  const Result wrapped = run({"--seed", "18446744073709551616", "--out", out_dir("bad-seed"), "--no-plot"});
+  EXPECT_EQ(wrapped.status, 2) << wrapped.output;
+  EXPECT_NE(wrapped.output.find("--seed: \"18446744073709551616\" is not a whole number from 0 to 2^64 - 1"),
+            std::string::npos)
+      << wrapped.output;
 }
 
 TEST(CommandLine, MalformedWindFileNamesFileAndLineAndWritesNothing) {
@@ -204,6 +223,9 @@ TEST(CommandLine, HelpDescribesTheModel) {
                            "ostrel::Controller", "--wind-file"}) {
     EXPECT_NE(r.output.find(text), std::string::npos) << text;
   }
+  // a flag is shown as a flag, without a default value in braces
+  EXPECT_NE(r.output.find("  --no-plot  "), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("{false}"), std::string::npos) << r.output;
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST(ConditionOption, BadNamesSpeedsAndClassesNameTheOption) {
     const char *condition, *windClass, *category, *message;
   };
   for (const Case &c : {Case{"ntm", "I", "B", "NAME:SPEED"}, Case{"gale:12", "I", "B", "unknown condition 'gale'"},
-                        Case{"ntm:0", "I", "B", "not a positive number"}, Case{"eog:x", "I", "B", "'x'"},
+                        Case{"ntm:0", "I", "B", "not a positive number"}, Case{"eog:x", "I", "B", "\"x\""},
                         Case{"ntm:12", "IV", "B", "wind class 'IV'"}, Case{"etm:12", "I", "D", "category 'D'"}}) {
     WindChoice choice;
     choice.condition = c.condition;

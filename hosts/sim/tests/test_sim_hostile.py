@@ -12,6 +12,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
@@ -71,6 +72,10 @@ class HostileInputs(SimCase):
         milliseconds = self.write("ms.csv", "time_ms,speed\n0,8\n600000,9\n")
         backwards = self.write("back.csv", "\ufefftime\tspeed\r\n0\t8\r\n60\t9\r\n# late\r\n59.99\t9\r\n")
         hidden = self.write("hidden.hh", "! hub wind\n0 8 0 0 0 0 0 0\n60 9\u00a0 0 0 0 0 0 0\n")
+        far = self.write("far.csv", "0,8\n9.3e16,9\n")
+        short = self.write("short.csv", "0,8\n0.004,9\n")
+        utf16 = self.write("utf16.csv", "time,speed\n0,8\n60,9\n".encode("utf-16"))
+        long_line = self.write("long.csv", "0,8\n60," + "nine " * 100000 + "x\n")
         # (what, arguments, exit status, message, or None for no output folder at all)
         cases = [
             ("infinite duration", ["--wind-constant", "8", "--duration", "inf"], 2,
@@ -88,8 +93,34 @@ class HostileInputs(SimCase):
              "ostrel-sim: the run would write a CSV of up to 11 GB (60000001 rows for 600000 s), above the limit "
              "of 4.0 GB"),
             ("a year", ["--wind-constant", "8", "--duration", "31536000"], 2,
-             "ostrel-sim: the run would write a CSV of up to 583 GB (3153600001 rows for 31536000 s), above the "
+             'ostrel-sim: --duration: "31536000" is out of its range, from 0.01 to 1e+07 s'),
+            ("a hundred days", ["--wind-constant", "8", "--duration", "8640000"], 2,
+             "ostrel-sim: the run would write a CSV of up to 159 GB (864000001 rows for 8640000 s), above the "
              "limit of 4.0 GB"),
+            ("steps that end in 3 billion years", ["--wind-steps", "0:8,9.3e16:9", "--write-every", "1000000",
+                                                   "--max-csv-size", "1PB"], 2,
+             "ostrel-sim: the run would simulate 9.3e+16 s, more than the 10000000 s a run may (1e9 steps): give a "
+             "shorter --duration"),
+            ("wind file that ends in 3 billion years", ["--wind-file", far, "--write-every", "1000000"], 2,
+             "ostrel-sim: the run would simulate 9.3e+16 s, more than the 10000000 s a run may"),
+            ("wind file shorter than a step", ["--wind-file", short], 2,
+             "ostrel-sim: the run would simulate 0.004 s, less than one step of 0.01 s: give a longer --duration"),
+            ("less than a step", ["--wind-constant", "8", "--duration", "0.004"], 2,
+             'ostrel-sim: --duration: "0.004" is out of its range, from 0.01 to 1e+07 s'),
+            ("absurd wind", ["--wind-constant", "1e300"], 2,
+             'ostrel-sim: --wind-constant: "1e300" is out of its range, from 0 to 100 m/s'),
+            ("a rotor of no inertia", ["--inertia", "1e-300"], 2,
+             'ostrel-sim: --inertia: "1e-300" is out of its range, from 1000 to 1e+13 kg m^2'),
+            ("negative seed", ["--seed", "-1"], 2,
+             'ostrel-sim: --seed: "-1" is not a whole number from 0 to 2^64 - 1'),
+            ("negative CSV limit", ["--max-csv-size", "-1"], 2,
+             'ostrel-sim: --max-csv-size: "-1" is not a size from 0 bytes to 1 PB'),
+            ("UTF-16 wind file", ["--wind-file", utf16], 1,
+             "ostrel-sim: %s:1: the text is UTF-16 (byte-order mark FF FE); save it as UTF-8" % utf16),
+            ("wind file of one endless line", ["--wind-file", "/dev/zero", "--wind-format", "csv"], 1,
+             "ostrel-sim: /dev/zero:1: a line longer than 1048576 bytes (is this a text file?)"),
+            ("a 500 kB line in a wind file", ["--wind-file", long_line], 1,
+             'ostrel-sim: %s:2: column 2: "%s..." (500001 bytes) is not a number' % (long_line, "nine " * 24)),
             ("wind file whose time goes back", ["--wind-file", backwards], 1,
              'ostrel-sim: %s:5: column 1: time "59.99" s does not follow the previous time "60" s' % backwards),
             ("wind file with a no-break space after a number", ["--wind-file", hidden], 1,
@@ -99,7 +130,8 @@ class HostileInputs(SimCase):
         ]
         for what, args, status, message in cases:
             with self.subTest(what):
-                inputs = {path: digest(path) for path in (one_point, milliseconds, backwards, hidden)}
+                inputs = {path: digest(path) for path in (one_point, milliseconds, backwards, hidden, far, short, utf16,
+                                                          long_line)}
                 code, out, err = self.run_sim(args + ["--out", self.out, "--no-plot"])
                 self.assertEqual(code, status, err)
                 self.assertTrue(err.startswith(message), err)
@@ -210,8 +242,11 @@ class HostileInputs(SimCase):
         self.assertEqual(self.folder_digests(), before)
         self.assertNoPartial()
 
+    STOPS = [(signal.SIGINT, "interrupted"), (signal.SIGTERM, "stopped by SIGTERM"),
+             (signal.SIGHUP, r"stopped by SIGHUP \(its terminal closed\)")]
+
     def test_stopped_by_a_signal(self):
-        for stop in (signal.SIGINT, signal.SIGTERM):
+        for stop, said in self.STOPS:
             with self.subTest(signal=stop.name):
                 before = self.previous_run()
                 process = subprocess.Popen([SIM, "--wind-turbulent", "12:0.1", "--duration", "500000",
@@ -219,11 +254,55 @@ class HostileInputs(SimCase):
                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 err = stop_while_writing(self, process, self.out, stop, 0.3)
                 self.assertEqual(process.returncode, -stop)
-                verb = "interrupted" if stop == signal.SIGINT else "stopped by a signal"
                 self.assertRegex(err.decode(), r"^\nostrel-sim: %s after \d+ steps simulated; partial outputs "
-                                               r"removed\n$" % verb)
+                                               r"removed\n$" % said)
                 self.assertEqual(self.folder_digests(), before)
                 self.assertNoPartial()
+
+    def test_stopped_while_the_plot_is_drawn(self):
+        """The whole run was simulated and says so; the plot process ends with the tool; the folder keeps the
+        earlier run whole, not the new CSV beside the old PNG."""
+        ready = os.path.join(self.folder.name, "plot-ready")
+        slow = self.write("slow_plot.py", "import os, sys, time\nsys.stdin.read()\n"
+                                          "open(%r, 'w').write(str(os.getpid()))\ntime.sleep(60)\n" % ready)
+        for stop, said in self.STOPS:
+            with self.subTest(signal=stop.name):
+                before = self.previous_run()
+                if os.path.exists(ready):
+                    os.remove(ready)
+                process = subprocess.Popen([SIM, "--wind-constant", "12", "--duration", "30", "--out", self.out,
+                                            "-q", "--plot-script", slow], stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE)
+                try:
+                    deadline = time.monotonic() + 60
+                    while not (os.path.exists(ready) and os.path.getsize(ready) > 0):
+                        self.assertLess(time.monotonic(), deadline, "the plot script never got its data")
+                        time.sleep(0.01)
+                    with open(ready) as f:
+                        plotter = int(f.read())
+                    process.send_signal(stop)
+                    err = process.communicate(timeout=60)[1].decode()
+                finally:
+                    if process.poll() is None:
+                        process.kill()
+                        process.wait()
+                self.assertEqual(process.returncode, -stop)
+                self.assertEqual(err, "\nostrel-sim: %s while drawing the plot after 3000 steps simulated; "
+                                      "partial outputs removed\n" % said.replace("\\", ""))
+                self.assertEqual(self.folder_digests(), before)
+                self.assertNoPartial()
+                deadline = time.monotonic() + 10
+                while os.path.exists("/proc/%d" % plotter) and not self.is_zombie(plotter):
+                    self.assertLess(time.monotonic(), deadline, "the plot process outlived the tool")
+                    time.sleep(0.01)
+
+    @staticmethod
+    def is_zombie(pid):
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+        except OSError:
+            return True
 
 
 class Progress(SimCase):

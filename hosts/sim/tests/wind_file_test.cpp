@@ -55,8 +55,8 @@ TEST(WindFile, MalformedFilesNameFileLineAndFault) {
   struct Case {
     const char *name;
     WindFileFormat format;
-    const char *text;
-    const char *message;  // after "PATH:"
+    std::string text;
+    std::string message;  // after "PATH:"
   } cases[] = {
       {"word.csv", WindFileFormat::Csv, "t,v\n0,5\n1,fast\n", "3: column 2: \"fast\" is not a number"},
       {"nan.csv", WindFileFormat::Csv, "0,nan\n", "1: column 2: \"nan\" is not a finite number"},
@@ -76,7 +76,19 @@ TEST(WindFile, MalformedFilesNameFileLineAndFault) {
       {"negative.csv", WindFileFormat::Csv, "0,-1\n", "1: column 2: wind speed \"-1\" m/s is negative"},
       {"semicolons.csv", WindFileFormat::Csv, "0,5\n1;6\n",
        "2: expected 2 columns (time, wind speed) separated by commas, found 1 in \"1;6\""},
-      {"stray_carriage_return.csv", WindFileFormat::Csv, "0,5\r\r\n", "1: column 2: \"5<CR>\" is not a number"},
+      // a carriage return ends a line (CR-only files), so one inside a line splits it
+      {"carriage_return_inside.csv", WindFileFormat::Csv, "0,5\r6\n",
+       "2: expected 2 columns (time, wind speed) separated by commas, found 1 in \"6\""},
+      {"utf16le.csv", WindFileFormat::Csv, std::string("\xFF\xFE" "0\0,\0" "5\0\n\0", 10),
+       "1: the text is UTF-16 (byte-order mark FF FE); save it as UTF-8"},
+      {"utf16be.hh", WindFileFormat::HubHeight, std::string("\xFE\xFF\0" "0\0 \0" "5\0\n", 10),
+       "1: the text is UTF-16 (byte-order mark FE FF); save it as UTF-8"},
+      {"utf16_no_mark.csv", WindFileFormat::Csv, std::string("0\0,\0" "5\0\n\0", 8),
+       "1: the text is UTF-16; save it as UTF-8"},
+      {"no_line_end.csv", WindFileFormat::Csv, std::string((1 << 20) + 1, '\0'),
+       "1: a line longer than 1048576 bytes (is this a text file?)"},
+      {"long_line.csv", WindFileFormat::Csv, "0,5\n1," + std::string(5000, '6') + "x\n",
+       "2: column 2: \"" + std::string(120, '6') + "...\" (5001 bytes) is not a number"},
       {"header_only.csv", WindFileFormat::Csv, "time,wind\n", " no wind data in the file"},
       {"tab_in_a_comma_file.csv", WindFileFormat::Csv, "0\t5,5\n", "1: column 1: \"0<TAB>5\" is not a number"},
       {"mixed.csv", WindFileFormat::Csv, "0\t5\n1,6\n",
@@ -120,6 +132,8 @@ TEST(WindFile, TextAsPeopleWriteIt) {
       {"tabs.csv", WindFileFormat::Csv, "time\tspeed\n0\t5\n10 \t 7\n20\t6\n"},
       {"comments.csv", WindFileFormat::Csv, "# from the met mast\ntime,speed\n0,5\n  # gap\n\n10, 7\n20 ,6\n"},
       {"all.csv", WindFileFormat::Csv, "\xEF\xBB\xBF# mast\r\n0\t5\r\n10\t7\r\n#\r\n20\t6\r\n"},
+      {"cr_only.csv", WindFileFormat::Csv, "time,speed\r0,5\r10,7\r20,6\r"},
+      {"cr_only.hh", WindFileFormat::HubHeight, "! hub\r0 5 0 0 0 0 0 0\r10 7 0 0 0 0 0 0\r20 6 0 0 0 0 0 0"},
       {"all.hh", WindFileFormat::HubHeight,
        "\xEF\xBB\xBF! hub\r\n# too\r\n0\t5 0 0 0 0 0 0\r\n10 7 0 0 0 0 0 0\r\n20 6 0 0 0 0 0 0\r\n"},
   };
