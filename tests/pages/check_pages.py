@@ -18,6 +18,7 @@ message. Exit status 0: all passed; 1: a failure; 77: every block skipped.
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -26,6 +27,7 @@ from pathlib import Path
 
 SKIPPED = 77
 BLOCK_TIMEOUT_S = 120       # a user's ~30 s, with room for -O0 builds on a busy machine
+                            # ($OSTREL_PAGES_BLOCK_TIMEOUT overrides it)
 OUTPUT_LINES_SHOWN = 300
 OUTPUT_LINE_WIDTH = 500
 LANGUAGES = {"sh": ["bash", "-euo", "pipefail"], "python": ["/usr/bin/python3"]}
@@ -200,16 +202,27 @@ def shown(output):
 
 
 def run_block(block, root, scripts, environment):
+    """Exit status (or the timeout) and output of one block. The block runs in
+    a session of its own, its output into a file, so that whatever it leaves
+    running in the background is ended with it and holds nothing open."""
     script = scripts / f"block-{block.line}.{block.language}"
     script.write_text(block.body, encoding="utf-8")
-    try:
-        done = subprocess.run(LANGUAGES[block.language] + [str(script)], cwd=root, env=environment,
-                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                              timeout=BLOCK_TIMEOUT_S)
-        return done.returncode, done.stdout.decode("utf-8", "replace")
-    except subprocess.TimeoutExpired as timeout:
-        output = (timeout.stdout or b"").decode("utf-8", "replace")
-        return f"timeout after {BLOCK_TIMEOUT_S} s", output
+    log = scripts / f"block-{block.line}.log"
+    timeout = float(os.environ.get("OSTREL_PAGES_BLOCK_TIMEOUT", BLOCK_TIMEOUT_S))
+    with open(log, "wb") as output:
+        process = subprocess.Popen(LANGUAGES[block.language] + [str(script)], cwd=root, env=environment,
+                                   stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT,
+                                   start_new_session=True)
+        try:
+            status = process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            status = f"timeout after {timeout:g} s"
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        process.wait()
+    return status, log.read_bytes().decode("utf-8", "replace")
 
 
 def check_commands(source, build, page):
@@ -244,7 +257,12 @@ def check_commands(source, build, page):
                 print(f"{where}: ok")
                 continue
             failures += 1
-            reason = f"exit status {status}" if status != 0 else "changes the source tree: " + ", ".join(changed)
+            if isinstance(status, str):
+                reason = status
+            elif status != 0:
+                reason = f"exit status {status}"
+            else:
+                reason = "changes the source tree: " + ", ".join(changed)
             print(f"{where}: FAILED ({reason})\n--- block ---\n{block.body}--- output ---\n{shown(output)}\n---")
     print(f"{name}: {len(marked)} runnable blocks, {ran} run, {failures} failed")
     if failures:

@@ -2,6 +2,7 @@
 """The page checker on small fixture checkouts: each fault it exists to catch
 is caught, and what is right passes."""
 
+import os
 import subprocess
 import sys
 import tempfile
@@ -30,8 +31,9 @@ class Fixture:
         for name, text in pages.items():
             (self.source / name).write_text(page(text))
 
-    def run(self, *arguments):
-        done = subprocess.run([sys.executable, str(CHECKER), *arguments], capture_output=True, text=True)
+    def run(self, *arguments, environment=None):
+        done = subprocess.run([sys.executable, str(CHECKER), *arguments], capture_output=True, text=True,
+                              env=dict(os.environ, **(environment or {})), timeout=60)
         return done.returncode, done.stdout
 
     def links(self):
@@ -192,6 +194,14 @@ class Commands(FixtureTest):
     def test_a_page_without_runnable_blocks_is_skipped(self):
         _, status, output = self.check("# A\n\n```sh\nfalse\n```\n")
         self.assertEqual(status, 77, output)
+
+    def test_a_block_past_its_timeout_is_ended_with_what_it_started(self):
+        fixture = self.fixture({"docs/a.md": "# A\n\n```sh runnable\necho started\nsleep 60 &\nsleep 60\n```\n"})
+        status, output = fixture.run("commands", str(fixture.source), str(fixture.build), "docs/a.md",
+                                     environment={"OSTREL_PAGES_BLOCK_TIMEOUT": "1"})
+        self.assertEqual(status, 1, output)
+        self.assertIn("docs/a.md:3: FAILED (timeout after 1 s)", output)
+        self.assertIn("started", output)
 
     def test_long_output_is_cut(self):
         _, status, output = self.check("# A\n\n```sh runnable\nseq 1 5000\nfalse\n```\n")
