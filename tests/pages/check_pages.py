@@ -233,7 +233,7 @@ def check_commands(source, build, page):
         return SKIPPED
     failures, ran = 0, 0
     with tempfile.TemporaryDirectory(prefix="ostrel-pages-") as scratch:
-        root, tmp, home, scripts = (Path(scratch) / name for name in ("checkout", "tmp", "home", "blocks"))
+        root, tmp, home, scripts = (Path(scratch) / folder for folder in ("checkout", "tmp", "home", "blocks"))
         scratch_checkout(source, build, root)
         for folder in (tmp, home, scripts):
             folder.mkdir()
