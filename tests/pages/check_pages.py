@@ -33,6 +33,8 @@ OUTPUT_LINE_WIDTH = 500
 LANGUAGES = {"sh": ["bash", "-euo", "pipefail"], "python": ["/usr/bin/python3"]}
 # Folders of the checkout a block may write to: the builds and the default output.
 WRITABLE_FOLDERS = {"build", "out"}
+# Not copied: at the top, these and every build*; below it, what Python and
+# pip leave in a source folder (__pycache__, build, *.egg-info).
 NOT_COPIED = {".git", "build", "out", "__pycache__"}
 
 
@@ -159,7 +161,7 @@ def scratch_checkout(source, build, root):
     """A copy of the checkout's sources in root, its build folders pointing at build."""
     def ignore(folder, names):
         top = Path(folder) == source
-        return [n for n in names if n in NOT_COPIED and (top or n == "__pycache__")
+        return [n for n in names if n in NOT_COPIED and (top or n in {"__pycache__", "build"})
                 or (top and n.startswith("build")) or n.endswith(".egg-info")]
     shutil.copytree(source, root, symlinks=True, ignore=ignore, dirs_exist_ok=True)
     (root / "build").mkdir()
