@@ -50,15 +50,13 @@ def library_fingerprint(path):
     with open(path, "rb") as library_file:
         data = library_file.read()
     at = data.find(FINGERPRINT_MARKER)
-    if at < 0:
-        return None
-    digits = data[at + len(FINGERPRINT_MARKER):at + len(FINGERPRINT_MARKER) + _FINGERPRINT_DIGITS]
-    try:
-        text = digits.decode("ascii")
-        int(text, 16)
-    except ValueError:
-        return None
-    return text if len(text) == _FINGERPRINT_DIGITS and text == text.lower() else None
+    while at >= 0:  # the first marker followed by 16 lower-case hex digits
+        start = at + len(FINGERPRINT_MARKER)
+        digits = data[start:start + _FINGERPRINT_DIGITS]
+        if len(digits) == _FINGERPRINT_DIGITS and all(c in b"0123456789abcdef" for c in digits):
+            return digits.decode("ascii")
+        at = data.find(FINGERPRINT_MARKER, at + 1)
+    return None
 
 
 def has_symbol(library, name):
