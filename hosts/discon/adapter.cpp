@@ -212,7 +212,7 @@ std::string trip_message(const ostrel::Supervisor &s, const Measurements &m, dou
          " s (rotor speed " + double_text(m.rotorSpeedRpm) + " rpm, measured pitch " + double_text(measuredPitchDeg) +
          " deg): shutting down for the rest of the run, pitch towards " + double_text(l.featherPitchDeg) + " deg at " +
          double_text(l.pitchRateDegPerStep) + " deg and torque to 0 at " + double_text(l.torqueRateNmPerStep) +
-         " N m per 0.01 s step (at once below " + double_text(s.thresholds().disconnectSpeedRpm) + " rpm)";
+         " N m per " + double_text(l.period) + " s step (at once below " + double_text(s.thresholds().disconnectSpeedRpm) + " rpm)";
 }
 
 // A fresh controller on the set the file at `setFile` holds, or on the
