@@ -773,7 +773,8 @@ std::string fingerprint(const std::string &path) {
 TEST_P(DisconCheckpointRefusal, RefusesAndLeavesThePathAsItWas) {
   const HarmCase &c = GetParam();
   ScratchFolder folder;
-  const std::string parameters = folder.write("ostrel.in", "debug.csv DebugFile\n");
+  folder.write("law.toml", discon_test::read_file(OSTREL_BUILTIN_SET_FILE));
+  const std::string parameters = folder.write("ostrel.in", "debug.csv DebugFile\nlaw.toml ParameterSet\n");
   const std::string target = c.make(folder);
   DisconLibrary lib;
   HostEmulator host(lib.discon());
@@ -810,6 +811,7 @@ std::string made_symlink(const ScratchFolder &f, const std::string &name, const 
 const HarmCase kHarmCases[] = {
     {"parameter_file", [](const ScratchFolder &f) { return f.file("ostrel.in"); }, {"is the parameter file"}},
     {"debug_file", [](const ScratchFolder &f) { return f.file("debug.csv"); }, {"is the debug file"}},
+    {"parameter_set_file", [](const ScratchFolder &f) { return f.file("law.toml"); }, {"is the parameter set file"}},
     {"text_file", [](const ScratchFolder &f) { return f.write("notes.txt", "keep me\n"); },
      {"is not an Ostrel checkpoint file"}},
     {"empty_file", [](const ScratchFolder &f) { return f.write("empty.chkp", ""); },
