@@ -515,9 +515,9 @@ Outcome Adapter::log_call(const float *swap, const Measurements &m, const ostrel
 }
 
 void Adapter::write_outputs(float *swap) const {
-  const ostrel::Commands demands = state_.settings.supervisor
-                                       ? supervisor_.demands()
-                                       : ostrel::Commands{controller_->outputs().PitchCmd, controller_->outputs().TorqueCmd};
+  const Ostrel_Outputs &law = controller_->outputs();
+  const ostrel::Commands demands =
+      state_.settings.supervisor ? supervisor_.demands() : ostrel::Commands{law.PitchCmd, law.TorqueCmd};
   const float pitch = pitch_demand_rad(demands.pitchDeg);
   write_record(swap, record::GeneratorContactor, 1.0f);
   write_record(swap, record::ShaftBrake, 0.0f);
