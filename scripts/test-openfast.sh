@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The OpenFAST stage: the DISCON adapter inside a real aeroelastic simulator
 # (OpenFAST v4.1.2 with the IEA-15-240-RWT case), checked by
-# hosts/discon/openfast/openfast_stage.py. About 35 s on two cores, the
-# independent cases in parallel.
+# hosts/discon/openfast/openfast_stage.py (about 35 s on two cores, the
+# independent cases in parallel), then the supervisor's shutdown of a stalling
+# rotor in turbulent wind, hosts/discon/openfast/supervisor_stage.py (about
+# 1 min 45 s on two cores).
 #
 #   scripts/test-openfast.sh [BUILD_DIR]        (default build/gcc-release)
 #
@@ -53,3 +55,6 @@ fi
 echo "=== OpenFAST stage: $openfast with $library"
 python3 hosts/discon/openfast/openfast_stage.py --openfast "$openfast" --openfast-dir "$openfast_dir" \
   --library "$(realpath "$library")" --work "$work"
+echo "=== OpenFAST stage: the supervisor in turbulent wind"
+python3 hosts/discon/openfast/supervisor_stage.py --openfast "$openfast" --openfast-dir "$openfast_dir" \
+  --library "$(realpath "$library")" --work "$work/supervisor"

@@ -2,7 +2,8 @@
 # The Windows stage: cross-compiles the tree for 64-bit Windows with MinGW-w64
 # (build/windows) and runs its checks under Wine in a fresh, throw-away Wine
 # prefix: the DLL's export, import and section tables, a LoadLibrary host
-# replaying the golden trajectories, and whatever else the Windows build's
+# replaying the golden trajectories, the DISCON adapter on parameter set
+# files, and whatever else the Windows build's
 # CTest holds. scripts/test.sh runs it as its last stage.
 #
 #   OSTREL_WINDOWS_BUILD  build folder of the Windows tree (default build/windows)

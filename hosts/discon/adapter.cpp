@@ -212,7 +212,7 @@ std::string trip_message(const ostrel::Supervisor &s, const Measurements &m, dou
          " s (rotor speed " + double_text(m.rotorSpeedRpm) + " rpm, measured pitch " + double_text(measuredPitchDeg) +
          " deg): shutting down for the rest of the run, pitch towards " + double_text(l.featherPitchDeg) + " deg at " +
          double_text(l.pitchRateDegPerStep) + " deg and torque to 0 at " + double_text(l.torqueRateNmPerStep) +
-         " N m per 0.01 s step (at once below " + double_text(s.thresholds().disconnectSpeedRpm) + " rpm)";
+         " N m per " + double_text(l.period) + " s step (at once below " + double_text(s.thresholds().disconnectSpeedRpm) + " rpm)";
 }
 
 // A fresh controller on the set the file at `setFile` holds, or on the
@@ -515,9 +515,9 @@ Outcome Adapter::log_call(const float *swap, const Measurements &m, const ostrel
 }
 
 void Adapter::write_outputs(float *swap) const {
-  const ostrel::Commands demands = state_.settings.supervisor
-                                       ? supervisor_.demands()
-                                       : ostrel::Commands{controller_->outputs().PitchCmd, controller_->outputs().TorqueCmd};
+  const Ostrel_Outputs &law = controller_->outputs();
+  const ostrel::Commands demands =
+      state_.settings.supervisor ? supervisor_.demands() : ostrel::Commands{law.PitchCmd, law.TorqueCmd};
   const float pitch = pitch_demand_rad(demands.pitchDeg);
   write_record(swap, record::GeneratorContactor, 1.0f);
   write_record(swap, record::ShaftBrake, 0.0f);

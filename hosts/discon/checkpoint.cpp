@@ -208,8 +208,10 @@ std::string settings_error(const SavedSettings &saved, Checkpoint &c) {
 }
 
 std::string size_error(uint32_t version, std::size_t size) {
+  const char *paths =
+      version < kFormatVersion ? " bytes and the DebugFile path)" : " bytes and the DebugFile and ParameterSet paths)";
   return std::to_string(size) + " bytes of state, which is not the size of a version " + std::to_string(version) +
-         " state (" + std::to_string(fixed_state_bytes(version)) + " bytes and the debug file name)";
+         " state (" + std::to_string(fixed_state_bytes(version)) + paths;
 }
 
 std::string fingerprint_text(uint64_t fingerprint) { return ostrel::fingerprint_text(fingerprint).digits; }

@@ -112,7 +112,9 @@ bool DebugLog::starts_with(uint64_t size, const std::string &text) {
   return head == text;
 }
 
-bool DebugLog::is_debug_file(uint64_t size) { return starts_with(size, kFingerprintLine) || starts_with(size, kSignature); }
+bool DebugLog::is_debug_file(uint64_t size) {
+  return starts_with(size, kFingerprintLine) || starts_with(size, kSignature);
+}
 
 void DebugLog::swap(DebugLog &other) noexcept {
   std::swap(fd_, other.fd_);

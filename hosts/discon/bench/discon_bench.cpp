@@ -119,15 +119,21 @@ void discon_step_without_supervisor(benchmark::State &state) {
 }
 BENCHMARK(discon_step_without_supervisor);
 
-// The supervisor's check of one step on its own, nothing tripping.
+// The supervisor's check of one step on its own, nothing tripping; the
+// measurements made beforehand.
 void supervisor_alone(benchmark::State &state) {
   ostrel::Supervisor s(ostrel::default_supervisor_limits(ostrel::builtin_parameters()));
-  int k = 0;
+  std::vector<ostrel::SupervisorMeasurements> run(discon_bench::kMeasuredSteps);
+  for (int k = 0; k < discon_bench::kMeasuredSteps; ++k) {
+    ostrel::SupervisorMeasurements &m = run[static_cast<std::size_t>(k)];
+    measurements(k, m.rotorSpeedRpm, m.windSpeedMps);
+    m.pitchDeg = 2.0;
+    m.pitchMeasured = true;
+  }
+  std::size_t k = 0;
   for (auto _ : state) {
-    double rpm;
-    double wind;
-    measurements(++k, rpm, wind);
-    benchmark::DoNotOptimize(s.supervise({rpm, wind, 2.0, true}, {2.0, 1.2e7}));
+    benchmark::DoNotOptimize(s.supervise(run[k], {2.0, 1.2e7}));
+    k = (k + 1) % run.size();
   }
   if (s.tripped()) {
     state.SkipWithError("the supervisor tripped");

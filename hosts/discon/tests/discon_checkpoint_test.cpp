@@ -773,7 +773,8 @@ std::string fingerprint(const std::string &path) {
 TEST_P(DisconCheckpointRefusal, RefusesAndLeavesThePathAsItWas) {
   const HarmCase &c = GetParam();
   ScratchFolder folder;
-  const std::string parameters = folder.write("ostrel.in", "debug.csv DebugFile\n");
+  folder.write("law.toml", discon_test::read_file(OSTREL_BUILTIN_SET_FILE));
+  const std::string parameters = folder.write("ostrel.in", "debug.csv DebugFile\nlaw.toml ParameterSet\n");
   const std::string target = c.make(folder);
   DisconLibrary lib;
   HostEmulator host(lib.discon());
@@ -810,6 +811,7 @@ std::string made_symlink(const ScratchFolder &f, const std::string &name, const 
 const HarmCase kHarmCases[] = {
     {"parameter_file", [](const ScratchFolder &f) { return f.file("ostrel.in"); }, {"is the parameter file"}},
     {"debug_file", [](const ScratchFolder &f) { return f.file("debug.csv"); }, {"is the debug file"}},
+    {"parameter_set_file", [](const ScratchFolder &f) { return f.file("law.toml"); }, {"is the parameter set file"}},
     {"text_file", [](const ScratchFolder &f) { return f.write("notes.txt", "keep me\n"); },
      {"is not an Ostrel checkpoint file"}},
     {"empty_file", [](const ScratchFolder &f) { return f.write("empty.chkp", ""); },
@@ -949,31 +951,23 @@ TEST(DisconCheckpointVersion2, RestoresAndContinuesBitForBit) {
 
 // --- the third format ----------------------------------------------------------
 
-// A checkpoint in the layout of format version 3 (the controller's fields one
-// by one, no supervisor, no fingerprint), taken at step 400 with "97
-// GearboxRatio" and "generator RotorSpeedSource", restores into a freshly
-// loaded library and runs on bit for bit, the supervisor on and running.
+// A checkpoint of format version 3, written at step 400 of turbine_run with
+// "97 GearboxRatio" and "generator RotorSpeedSource" by the adapter of that
+// format (no supervisor, no parameter set), which started from the host's
+// operating point.
+std::string version3_fixture() { return std::string(OSTREL_DISCON_TEST_DATA) + "/checkpoint_v3.chkp"; }
+
+// It restores into a freshly loaded library and runs on bit for bit, the
+// supervisor on and running.
 TEST(DisconCheckpointVersion3, RestoresAndContinuesBitForBit) {
-  ScratchFolder folder;
-  const std::string parameters = folder.write("ostrel.in", "97 GearboxRatio\ngenerator RotorSpeedSource\n");
   ReferenceTurbine reference(97.0, true, discon_test::StartMode::Host);
-  {
-    DisconLibrary lib;
-    HostEmulator host(lib.discon());
-    for (int k = 0; k <= 400; ++k) {
-      const Measurements m = discon_test::turbine_run(k, 0.0, 97.0);
-      host.set_measurements(m);
-      reference.step(m);
-      ASSERT_GE(host.call(k == 0 ? 0 : 1, k == 0 ? parameters : "").fail, 0) << k;
-    }
-    ASSERT_EQ(host.call(-8, folder.file("v4.chkp")).fail, 0);
+  for (int k = 0; k <= 400; ++k) {
+    reference.step(discon_test::turbine_run(k, 0.0, 97.0));
   }
-  const std::string v3 = folder.file("v3.chkp");
-  discon_test::write_binary(v3, as_version(discon_test::read_file(folder.file("v4.chkp")), 3));
   DisconLibrary lib;
   HostEmulator host(lib.discon());
   host.set_measurements(discon_test::turbine_run(400, 0.0, 97.0));
-  CallResult r = host.call(-9, v3);
+  CallResult r = host.call(-9, version3_fixture());
   ASSERT_EQ(r.fail, 0) << r.message;
   expect_outputs(r, reference.demands(), "restore");
   for (int k = 401; k <= 600; ++k) {
@@ -984,6 +978,22 @@ TEST(DisconCheckpointVersion3, RestoresAndContinuesBitForBit) {
     ASSERT_EQ(r.fail, 0) << r.message;
     expect_outputs(r, reference.demands(), "step " + std::to_string(k));
   }
+}
+
+// The same run's checkpoint of today's format holds the same state: turned
+// into the layout of version 3 (as the tests that craft older files do), it
+// is the fixture byte for byte.
+TEST(DisconCheckpointVersion3, HoldsTheStateOfTheCurrentFormat) {
+  ScratchFolder folder;
+  const std::string parameters = folder.write("ostrel.in", "97 GearboxRatio\ngenerator RotorSpeedSource\n");
+  DisconLibrary lib;
+  HostEmulator host(lib.discon());
+  for (int k = 0; k <= 400; ++k) {
+    host.set_measurements(discon_test::turbine_run(k, 0.0, 97.0));
+    ASSERT_GE(host.call(k == 0 ? 0 : 1, k == 0 ? parameters : "").fail, 0) << k;
+  }
+  ASSERT_EQ(host.call(-8, folder.file("v4.chkp")).fail, 0);
+  EXPECT_EQ(as_version(discon_test::read_file(folder.file("v4.chkp")), 3), discon_test::read_file(version3_fixture()));
 }
 
 }  // namespace

@@ -109,6 +109,26 @@ TEST(DisconParameterFileSupervisor, OnByDefaultOffOnRequest) {
   }
 }
 
+// A ParameterSet path lies beside the parameter file, as a DebugFile path
+// does; without the line (or with "") the built-in set.
+TEST(DisconParameterFilePaths, ParameterSetBesideTheFile) {
+  discon_test::ScratchFolder folder;
+  const std::string absolute = folder.file("sets/other.toml");
+  const struct {
+    std::string contents;
+    std::string parameterSet;
+  } cases[] = {{"1 GearboxRatio\n", ""},
+               {"\"\" ParameterSet\n", ""},
+               {"law.toml  ParameterSet  ! the law's numbers\n", folder.file("law.toml")},
+               {"'sets of mine/law.toml' ParameterSet\n", folder.file("sets of mine/law.toml")},
+               {"\"" + absolute + "\" ParameterSet\n", absolute}};
+  for (const auto &c : cases) {
+    Settings s;
+    ASSERT_EQ(ostrel_discon::read_parameter_file(folder.write("ostrel.in", c.contents), s), "") << c.contents;
+    EXPECT_EQ(std::filesystem::path(s.parameterSet), std::filesystem::path(c.parameterSet)) << c.contents;
+  }
+}
+
 TEST(DisconParameterFilePaths, FailureLeavesTheSettingsAlone) {
   discon_test::ScratchFolder folder;
   const std::string path = folder.write("ostrel.in", "97 GearboxRatio\nbad RotorSpeedSource\n");

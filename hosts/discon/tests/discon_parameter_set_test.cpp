@@ -220,7 +220,8 @@ TEST(DisconParameterSetRestart, RunsOnlyOnTheSetTheCheckpointWasTakenOn) {
   EXPECT_EQ(r.fail, -1);
   const std::string taken = ostrel::fingerprint_text(ostrel::fingerprint(builtin_with_torque_rate(15001.0))).digits;
   const std::string now = ostrel::fingerprint_text(ostrel::fingerprint(builtin_with_torque_rate(15002.0))).digits;
-  for (const std::string &fragment : {taken, now, folder.file("law.toml"), std::string("changed since the checkpoint")}) {
+  const std::string setFile = folder.file("law.toml");
+  for (const std::string &fragment : {taken, now, setFile, std::string("changed since the checkpoint")}) {
     EXPECT_NE(r.message.find(fragment), std::string::npos) << "'" << fragment << "' missing in " << r.message;
   }
   discon_test::expect_no_record_written(r, "restart on a changed set");
