@@ -40,7 +40,7 @@ StepResult Controller::step_unguarded(double rotorSpeedRpm, double windSpeedMps)
 
 StepResult Controller::step_unguarded() noexcept {
   StepResult r;
-  ostrel::step(set_, set_.tables, u_, y_, dw_, r.signals);
+  ostrel::step(set_, set_.tables, u_, y_, dw_, &r.signals);
   r.commands.pitchDeg = y_.PitchCmd;
   r.commands.torqueNm = y_.TorqueCmd;
   return r;

@@ -20,10 +20,11 @@ void initialize(const ParameterSet &set, const Ostrel_Parameters &tables, Ostrel
 
 // One control period of set.scalars.Period s: conditioning, pitch loop,
 // torque loop, rate limiter, write-back; the signals of the way go to
-// `signals`. If the spline records are still empty (no initialization yet)
-// it initializes first. The one compiled step: the exported step, the
-// controller and the instance API all call it.
+// `signals`, unless it is null (the exported step reports the commands only).
+// If the spline records are still empty (no initialization yet) it
+// initializes first. The one compiled step: the exported step, the controller
+// and the instance API all call it.
 void step(const ParameterSet &set, const Ostrel_Parameters &tables, const Ostrel_Inputs &u, Ostrel_Outputs &y,
-          Ostrel_States &dw, StepSignals &signals);
+          Ostrel_States &dw, StepSignals *signals);
 
 }  // namespace ostrel

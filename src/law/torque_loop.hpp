@@ -102,8 +102,9 @@ inline double saturate(double v, const TorqueLimits &lim) {
 }
 
 // Updates the PI states and returns TorqueOut, the rate limiter's target (N m).
+// The torque signals go to `s` unless it is null.
 inline double regulate_torque(const LawScalars &k, const Ostrel_Parameters &par, double rotorSpeed,
-                              double filteredWindSpeed, const TorqueLoopStates &st, StepSignals &s) {
+                              double filteredWindSpeed, const TorqueLoopStates &st, StepSignals *s) {
   // The PI's states, read once: the spline lookups write only their own cells.
   const double previousOut = st.out;
   const double held = st.candidate;
@@ -134,13 +135,15 @@ inline double regulate_torque(const LawScalars &k, const Ostrel_Parameters &par,
     st.out = out;
     st.piState = (k.TorqueOutputWeight * out) - (k.TorqueErrorWeight * e);
 
-    s.speedSetpointRpm = setpoint;
-    s.strongWind = strongWind;
-    s.limitRegion = region;
-    s.setpointRegion = region;
-    s.torqueLowerLimitNm = lim.lower;
-    s.torqueUpperLimitNm = lim.upper;
-    s.torqueSetpointNm = out;
+    if (s != nullptr) {
+      s->speedSetpointRpm = setpoint;
+      s->strongWind = strongWind;
+      s->limitRegion = region;
+      s->setpointRegion = region;
+      s->torqueLowerLimitNm = lim.lower;
+      s->torqueUpperLimitNm = lim.upper;
+      s->torqueSetpointNm = out;
+    }
     return out;
   });
 }
