@@ -32,7 +32,7 @@ void initialize(const ParameterSet &set, const Ostrel_Parameters &tables, Ostrel
 }
 
 void step(const ParameterSet &set, const Ostrel_Parameters &tables, const Ostrel_Inputs &u, Ostrel_Outputs &y,
-          Ostrel_States &dw, StepSignals *s) {
+          Ostrel_States &dw, StepSignals *s) noexcept {
   if (!splines_prepared(dw)) {
     initialize_then_step(set, tables, u, y, dw, s);
     return;
