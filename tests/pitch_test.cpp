@@ -11,12 +11,15 @@
 
 namespace {
 
-// The pitch loop as the step runs it, on the records of a controller.
+// The speed error and the pitch loop as the step runs them, on the records of
+// a controller; returns the speed error.
 double pitch_step(double filteredWind, double filteredRotor, ostrel::Controller &c, ostrel::StepSignals &signals) {
   Ostrel_States &dw = c.states();
-  return ostrel::regulate_pitch(c.parameters(), c.parameters().tables, filteredWind, filteredRotor,
-                                {c.outputs().PitchCmd, dw.PitchErrorPrev, dw.SpeedRef_index, dw.MinPitch_splineWork},
-                                signals);
+  const ostrel::ParameterSet &set = c.parameters();
+  const double e = ostrel::speed_reference(set, set.tables, filteredWind, dw.SpeedRef_index) - filteredRotor;
+  ostrel::regulate_pitch(set, filteredWind, e, {c.outputs().PitchCmd, dw.PitchErrorPrev, dw.MinPitch_splineWork},
+                         &signals);
+  return e;
 }
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();

@@ -146,13 +146,15 @@ TEST(Search, BelowTheFirstBreakpointTheIndicesWrapAsU32) {
 
 // After a missed first probe the prelookups halve a power-of-two count of
 // candidates: every vector length (powers of two and their neighbours
-// included), every interval, both ends of it and its middle, every start.
+// included, and lengths past 256 points, whose first halvings run in a loop
+// before the last seven by constant steps), every interval, both ends of it
+// and its middle, every start.
 TEST(Prelookups, EveryLengthEveryIntervalEveryStart) {
   std::vector<uint32_t> lasts;
   for (uint32_t last = 1; last <= 40; ++last) {
     lasts.push_back(last);
   }
-  for (uint32_t last : {63U, 64U, 65U, 71U, 127U, 128U, 129U, 148U}) {
+  for (uint32_t last : {63U, 64U, 65U, 71U, 127U, 128U, 129U, 148U, 255U, 256U, 257U, 300U, 513U}) {
     lasts.push_back(last);
   }
   for (uint32_t last : lasts) {

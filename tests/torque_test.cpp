@@ -21,7 +21,7 @@ void torque_step(double rotorSpeed, double filteredWind, ostrel::Controller &c, 
       c.parameters().scalars, c.parameters().tables, rotorSpeed, filteredWind,
       {dw.RegionLimit_index, dw.RegionSetpoint_index, dw.TorqueLow_splineWork, dw.TorqueHigh_splineWork,
        dw.TorqueCandidate, dw.TorqueOut, dw.TorquePI_state},
-      signals);
+      &signals);
   c.outputs().TorqueCmd = ostrel::limit_rate(c.parameters().scalars, target, dw.TorqueRate_state);
 }
 

@@ -26,6 +26,7 @@
 
 #include "Ostrel.h"
 #include "ostrel/ieee_environment.hpp"
+#include "ostrel/law_step.hpp"
 #include "ostrel/operating_point.hpp"
 #include "ostrel/parameter_set.hpp"
 #include "ostrel/step_result.hpp"
@@ -65,9 +66,20 @@ class Controller {
   // One control period on the measurements already in inputs().
   StepResult step() noexcept;
   // The same steps without switching the floating-point environment: the
-  // caller holds the IEEE default one (an IeeeEnvironment in scope).
-  StepResult step_unguarded(double rotorSpeedRpm, double windSpeedMps) noexcept;
-  StepResult step_unguarded() noexcept;
+  // caller holds the IEEE default one (an IeeeEnvironment in scope). Inline:
+  // the call goes straight to the law's step, which does every operation.
+  StepResult step_unguarded(double rotorSpeedRpm, double windSpeedMps) noexcept {
+    u_.RotorSpeed = rotorSpeedRpm;
+    u_.WindSpeed = windSpeedMps;
+    return step_unguarded();
+  }
+  StepResult step_unguarded() noexcept {
+    StepResult r;
+    ostrel::step(set_, set_.tables, u_, y_, dw_, &r.signals);
+    r.commands.pitchDeg = y_.PitchCmd;
+    r.commands.torqueNm = y_.TorqueCmd;
+    return r;
+  }
 
   // Puts an initialized controller at rest at a host's operating point,
   // without stepping it: its commands are the point's pitch and torque, and

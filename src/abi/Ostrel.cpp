@@ -21,11 +21,10 @@ extern Ostrel_ModelRecord *const Ostrel_M = &Ostrel_M_;
 
 void Ostrel_initialize(void) { ostrel::initialize(ostrel::parameters::kBuiltinSet, Ostrel_ConstP, Ostrel_DW); }
 
-// The core's one step; the exported face reports the commands only, so the
-// signals go to a local nobody reads.
+// The core's one step; the exported face reports the commands only, so it
+// asks for no signals.
 void Ostrel_step(void) {
-  ostrel::StepSignals unread;
-  ostrel::step(ostrel::parameters::kBuiltinSet, Ostrel_ConstP, Ostrel_U, Ostrel_Y, Ostrel_DW, unread);
+  ostrel::step(ostrel::parameters::kBuiltinSet, Ostrel_ConstP, Ostrel_U, Ostrel_Y, Ostrel_DW, nullptr);
 }
 
 void Ostrel_terminate(void) {}

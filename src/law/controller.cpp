@@ -32,20 +32,6 @@ StepResult Controller::step() noexcept {
   return step_unguarded();
 }
 
-StepResult Controller::step_unguarded(double rotorSpeedRpm, double windSpeedMps) noexcept {
-  u_.RotorSpeed = rotorSpeedRpm;
-  u_.WindSpeed = windSpeedMps;
-  return step_unguarded();
-}
-
-StepResult Controller::step_unguarded() noexcept {
-  StepResult r;
-  ostrel::step(set_, set_.tables, u_, y_, dw_, r.signals);
-  r.commands.pitchDeg = y_.PitchCmd;
-  r.commands.torqueNm = y_.TorqueCmd;
-  return r;
-}
-
 void Controller::reset() noexcept {
   u_ = Ostrel_Inputs{};
   y_ = Ostrel_Outputs{};

@@ -5,11 +5,13 @@
 // `set` gives every scalar and the pitch-gain schedule; `tables` are the
 // tables the step and the spline work records read: the set's own
 // (set.tables) or a record equal to them (Ostrel_ConstP for the built-in set).
+// The step is declared in ostrel/law_step.hpp, for the controller's inline
+// calls; this header adds the initialization.
 #pragma once
 
 #include "Ostrel.h"
+#include "ostrel/law_step.hpp"
 #include "ostrel/parameter_set.hpp"
-#include "ostrel/step_result.hpp"
 
 namespace ostrel {
 
@@ -17,13 +19,5 @@ namespace ostrel {
 // Touches nothing else: the pitch command, the notch states, the stored pitch
 // error and every index cell carry over.
 void initialize(const ParameterSet &set, const Ostrel_Parameters &tables, Ostrel_States &dw);
-
-// One control period of set.scalars.Period s: conditioning, pitch loop,
-// torque loop, rate limiter, write-back; the signals of the way go to
-// `signals`. If the spline records are still empty (no initialization yet)
-// it initializes first. The one compiled step: the exported step, the
-// controller and the instance API all call it.
-void step(const ParameterSet &set, const Ostrel_Parameters &tables, const Ostrel_Inputs &u, Ostrel_Outputs &y,
-          Ostrel_States &dw, StepSignals &signals);
 
 }  // namespace ostrel

@@ -21,13 +21,20 @@ namespace ostrel {
 
 namespace pitch_loop {
 
-// The states the pitch loop reads and writes.
+// The states the pitch loop reads and writes once the speed error is known.
 struct PitchLoopStates {
   double &pitchCmd;              // degrees; the loop's integrator (Ostrel_Y.PitchCmd)
   const double &errorPrev;       // rpm, the previous step's error (PitchErrorPrev)
-  uint32_t &speedRefIndex;       // start of the SpeedRef search (SpeedRef_index)
   const SplineWork &minPitch;    // the MinPitch spline's work record and, through it, its cells
 };
+
+// The rotor-speed reference at the filtered wind (rpm): the clipped linear
+// lookup of SpeedRef, its search starting at and updating SpeedRef_index.
+inline double speed_reference(const ParameterSet &set, const Ostrel_Parameters &par, double filteredWindSpeed,
+                              uint32_t &speedRefIndex) {
+  return lookup::interpolate_linear(filteredWindSpeed, par.SpeedRef_bp, par.SpeedRef_table, &speedRefIndex,
+                                    set.SpeedRef_points - 1U);
+}
 
 inline double limit_increment(const LawScalars &k, double d) {
   if (d > k.MaxPitchIncrement) {
@@ -64,16 +71,12 @@ inline double pitch_increment(const ParameterSet &set, double filteredWindSpeed,
   return ((k.Period * e) * g.integral) - ((e - errorPrev) * g.proportional);
 }
 
-// Updates the pitch command (degrees) and returns this step's speed error
-// (rpm), which the step stores in PitchErrorPrev as its very last write.
-inline double regulate_pitch(const ParameterSet &set, const Ostrel_Parameters &par, double filteredWindSpeed,
-                             double filteredRotorSpeed, const PitchLoopStates &st, StepSignals &s) {
+// Updates the pitch command (degrees) from this step's speed error e (rpm),
+// which the step stores in PitchErrorPrev as its very last write. The
+// minimum-pitch signals go to `s` unless it is null.
+inline void regulate_pitch(const ParameterSet &set, double filteredWindSpeed, double e, const PitchLoopStates &st,
+                           StepSignals *s) {
   const LawScalars &k = set.scalars;
-  const double reference = lookup::interpolate_linear(filteredWindSpeed, par.SpeedRef_bp, par.SpeedRef_table,
-                                                      &st.speedRefIndex, set.SpeedRef_points - 1U);
-  const double e = reference - filteredRotorSpeed;
-  s.speedReferenceRpm = reference;
-  s.pitchErrorRpm = e;
   const double d = limit_increment(k, pitch_increment(set, filteredWindSpeed, e, st.errorPrev));
 
   // The command is read once and stored once: the spline lookup writes only
@@ -81,24 +84,28 @@ inline double regulate_pitch(const ParameterSet &set, const Ostrel_Parameters &p
   double command = st.pitchCmd + d;
   if (command > k.MaxPitch) {
     command = k.MaxPitch;  // the minimum pitch is not looked up in this step
-    s.minimumPitchLookedUp = false;
-    s.minimumPitchDeg = 0.0;
+    if (s != nullptr) {
+      s->minimumPitchLookedUp = false;
+      s->minimumPitchDeg = 0.0;
+    }
   } else {
     // a NaN command also lands here: the lookup runs, the comparison fails
     const double minPitch = lookup::spline_lookup_1d(filteredWindSpeed, st.minPitch);
-    s.minimumPitchLookedUp = true;
-    s.minimumPitchDeg = minPitch;
+    if (s != nullptr) {
+      s->minimumPitchLookedUp = true;
+      s->minimumPitchDeg = minPitch;
+    }
     if (minPitch > command) {
       command = minPitch;
     }
   }
   st.pitchCmd = command;
-  return e;
 }
 
 }  // namespace pitch_loop
 
 using pitch_loop::PitchLoopStates;
 using pitch_loop::regulate_pitch;
+using pitch_loop::speed_reference;
 
 }  // namespace ostrel

@@ -14,7 +14,7 @@ namespace {
 // the step itself calls nothing and keeps the records' addresses in registers.
 __attribute__((noinline, cold)) void initialize_then_step(const ParameterSet &set, const Ostrel_Parameters &tables,
                                                           const Ostrel_Inputs &u, Ostrel_Outputs &y,
-                                                          Ostrel_States &dw, StepSignals &s) {
+                                                          Ostrel_States &dw, StepSignals *s) {
   initialize(set, tables, dw);
   step(set, tables, u, y, dw, s);
 }
@@ -32,7 +32,7 @@ void initialize(const ParameterSet &set, const Ostrel_Parameters &tables, Ostrel
 }
 
 void step(const ParameterSet &set, const Ostrel_Parameters &tables, const Ostrel_Inputs &u, Ostrel_Outputs &y,
-          Ostrel_States &dw, StepSignals &s) {
+          Ostrel_States &dw, StepSignals *s) noexcept {
   if (!splines_prepared(dw)) {
     initialize_then_step(set, tables, u, y, dw, s);
     return;
@@ -41,12 +41,15 @@ void step(const ParameterSet &set, const Ostrel_Parameters &tables, const Ostrel
   const double rotorSpeed = u.RotorSpeed;  // rpm; read once, the torque loop uses it after the lookups
   const Conditioned c =
       condition(k, rotorSpeed, u.WindSpeed, dw.NotchA_states, dw.NotchB_states, dw.WindFilter_state);
-  s.filteredRotorSpeedRpm = c.filteredRotorSpeed;
-  s.filteredWindSpeedMps = c.filteredWindSpeed;
-
-  const double pitchError =
-      regulate_pitch(set, tables, c.filteredWindSpeed, c.filteredRotorSpeed,
-                     {y.PitchCmd, dw.PitchErrorPrev, dw.SpeedRef_index, dw.MinPitch_splineWork}, s);
+  const double reference = speed_reference(set, tables, c.filteredWindSpeed, dw.SpeedRef_index);
+  const double pitchError = reference - c.filteredRotorSpeed;  // rpm, the pitch loop's error
+  if (s != nullptr) {  // one test for the signals known so far
+    s->filteredRotorSpeedRpm = c.filteredRotorSpeed;
+    s->filteredWindSpeedMps = c.filteredWindSpeed;
+    s->speedReferenceRpm = reference;
+    s->pitchErrorRpm = pitchError;
+  }
+  regulate_pitch(set, c.filteredWindSpeed, pitchError, {y.PitchCmd, dw.PitchErrorPrev, dw.MinPitch_splineWork}, s);
 
   const double torqueSetpoint =
       regulate_torque(k, tables, rotorSpeed, c.filteredWindSpeed,

@@ -55,14 +55,17 @@ inline int32_t region_number(const Ostrel_Parameters &par, uint32_t regionIndex)
 }
 
 // The limits of a region, each clamped to [0, Tmax] (the clamp leaves 0 and
-// Tmax as they are); in strong wind both are the ceiling. They go to `use`:
-// strong wind calls it on its own, so that what follows is compiled once on
-// the two constant ceilings, and once on the limits of the regions.
+// Tmax as they are); in strong wind both are the ceiling. They go to `use`
+// with whether the wind is strong: strong wind calls it on its own, so that
+// what follows is compiled once on the two constant ceilings, and once on the
+// limits of the regions. The wind is tested here, after the lookups, so that
+// no flag is held through them.
 template <typename Use>
-__attribute__((always_inline)) inline double with_limits(const LawScalars &k, bool strongWind, int32_t region,
-                                                         double low, double high, Use &&use) {
-  if (strongWind) {
-    return use(TorqueLimits{k.TorqueMax, k.TorqueMax});
+__attribute__((always_inline)) inline double with_limits(const LawScalars &k, double filteredWindSpeed,
+                                                         int32_t region, double low, double high, Use &&use) {
+  // without the rule the test is never true, NaN or not
+  if (k.StrongWindRule && filteredWindSpeed > k.StrongWind) {
+    return use(TorqueLimits{k.TorqueMax, k.TorqueMax}, true);
   }
   TorqueLimits lim;
   if (region == 1) {
@@ -72,7 +75,7 @@ __attribute__((always_inline)) inline double with_limits(const LawScalars &k, bo
   } else {
     lim = {k.TorqueMax, clamp_limit(k, high)};
   }
-  return use(lim);
+  return use(lim, false);
 }
 
 // The previous candidate is held while the output sits exactly on a limit and
@@ -102,14 +105,13 @@ inline double saturate(double v, const TorqueLimits &lim) {
 }
 
 // Updates the PI states and returns TorqueOut, the rate limiter's target (N m).
+// The torque signals go to `s` unless it is null.
 inline double regulate_torque(const LawScalars &k, const Ostrel_Parameters &par, double rotorSpeed,
-                              double filteredWindSpeed, const TorqueLoopStates &st, StepSignals &s) {
+                              double filteredWindSpeed, const TorqueLoopStates &st, StepSignals *s) {
   // The PI's states, read once: the spline lookups write only their own cells.
   const double previousOut = st.out;
   const double held = st.candidate;
   const double piState = st.piState;
-  // without the rule the test is never true, NaN or not
-  const bool strongWind = k.StrongWindRule && filteredWindSpeed > k.StrongWind;
 
   // The limits' region search and the set point's run on the same breakpoints
   // at the same rotor speed, and a search's result never depends on where it
@@ -123,7 +125,7 @@ inline double regulate_torque(const LawScalars &k, const Ostrel_Parameters &par,
   const int32_t region = region_number(par, regionIndex);
 
   // the PI and the write-back, compiled once in strong wind and once for the regions
-  return with_limits(k, strongWind, region, low, high, [&](const TorqueLimits &lim) __attribute__((always_inline)) {
+  const auto regulate = [&](const TorqueLimits &lim, bool strongWind) __attribute__((always_inline)) {
     const double setpoint = par.SpeedSetpoint_table[regionIndex];
     const double e = setpoint - rotorSpeed;
     const double p = k.TorqueProportional * e;
@@ -134,15 +136,18 @@ inline double regulate_torque(const LawScalars &k, const Ostrel_Parameters &par,
     st.out = out;
     st.piState = (k.TorqueOutputWeight * out) - (k.TorqueErrorWeight * e);
 
-    s.speedSetpointRpm = setpoint;
-    s.strongWind = strongWind;
-    s.limitRegion = region;
-    s.setpointRegion = region;
-    s.torqueLowerLimitNm = lim.lower;
-    s.torqueUpperLimitNm = lim.upper;
-    s.torqueSetpointNm = out;
+    if (s != nullptr) {
+      s->speedSetpointRpm = setpoint;
+      s->strongWind = strongWind;
+      s->limitRegion = region;
+      s->setpointRegion = region;
+      s->torqueLowerLimitNm = lim.lower;
+      s->torqueUpperLimitNm = lim.upper;
+      s->torqueSetpointNm = out;
+    }
     return out;
-  });
+  };
+  return with_limits(k, filteredWindSpeed, region, low, high, regulate);
 }
 
 }  // namespace torque_loop

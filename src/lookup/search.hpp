@@ -41,20 +41,37 @@ inline uint32_t search_interval(double x, const double *bp, uint32_t start, uint
 // probe has missed. Callers guarantee bp[0] <= x < bp[last] (so last >= 1,
 // x is no NaN and x >= b is !(b > x)): the interval is then unique, and halving a
 // power-of-two count of candidates finds it without a start, one comparison
-// a halving; on a vector whose length is known when the step is compiled the
-// halvings unroll.
+// a halving. The last seven halvings are written out by constant steps and
+// entered at the first one the length needs, so that they unroll whether or
+// not the length is known when the step is compiled.
 inline uint32_t bisect_interval(double x, const double *bp, uint32_t last) {
   // the largest power of two not above last: the candidates bp .. bp + step - 1
   // or bp + last - step .. bp + last - 1, and base[step] > x in both
-  uint64_t step = uint64_t{1} << (63 - __builtin_clzll(last));
+  unsigned halvings = 63U - static_cast<unsigned>(__builtin_clzll(last));
+  uint64_t step = uint64_t{1} << halvings;
   const double *base = bp;
   if (last != step && x >= bp[last - step]) {  // (at last == step, bp[0] <= x is known)
     base = bp + (last - step);
   }
-  for (step >>= 1U; step != 0U; step >>= 1U) {
-    if (x >= base[step]) {
-      base += step;  // the upper half holds it; base[2 step] > x still
+  const auto halve = [&](uint64_t half) __attribute__((always_inline)) {
+    if (x >= base[half]) {
+      base += half;  // the upper half holds it; base[2 half] > x still
     }
+  };
+  for (; halvings > 7U; --halvings) {  // tables of more than 256 points
+    step >>= 1U;
+    halve(step);
+  }
+  // the last halvings by constant steps, entered at the first one this table needs
+  switch (halvings) {
+    case 7: halve(64); [[fallthrough]];
+    case 6: halve(32); [[fallthrough]];
+    case 5: halve(16); [[fallthrough]];
+    case 4: halve(8); [[fallthrough]];
+    case 3: halve(4); [[fallthrough]];
+    case 2: halve(2); [[fallthrough]];
+    case 1: halve(1); [[fallthrough]];
+    default: break;
   }
   return static_cast<uint32_t>(base - bp);
 }

@@ -39,12 +39,12 @@ inline double interpolate_cubic(const double *v, const double *y2, uint64_t il, 
 // counts are {1, 0}: the same cells written and the same bits as the general
 // n-dimensional lookup with one dimension, without its loops.
 inline double spline_lookup_1d(double x, const SplineWork &w) {
-  // every record read once, before the lookup writes its cells
+  // Every record is read once. The fraction and output cells' addresses are
+  // read where the cells are written, so that they hold no register through
+  // the search (a cell's store cannot change a record's pointer).
   const TableWork &t = *w.TableRec;
   const double *const bp = t.BpVectors[0];
   uint32_t *const indexCell = t.IndexCells;
-  double *const fractionCell = t.FractionCells;
-  double *const out = w.OutA;
   // The last index and the start, widened to 64 bits where they are loaded:
   // the empty statement holds the widened values in registers, so the
   // compiler widens each once, with its load, instead of again in every case
@@ -63,8 +63,8 @@ inline double spline_lookup_1d(double x, const SplineWork &w) {
   // index that needs no widening
   const double value = interpolate_cubic(t.Table, w.SecondDerivs, il, il + 1U, h, p, a, b);
   indexCell[0] = static_cast<uint32_t>(il);
-  fractionCell[0] = p;
-  out[0] = value;
+  t.FractionCells[0] = p;
+  w.OutA[0] = value;
   return value;
 }
 
