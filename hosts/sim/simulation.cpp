@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "ostrel/controller.hpp"
-#include "ostrel/ieee_environment.hpp"
 #include "ostrel/supervisor.hpp"
 #include "plant.hpp"
 #include "rotor.hpp"
@@ -33,9 +32,6 @@ void simulate(const Turbine &turbine, const WindSeries &wind, const SimulationSe
   SensorLag windSensor(settings.windSensorLag, controlPeriod);
   PlantState state{rpm_to_rad_per_s(settings.initialRotorSpeedRpm), settings.initialPitchDeg};
 
-  // The whole loop in the IEEE default environment, so that each step need
-  // not switch it (the same bits as step()).
-  const ostrel::IeeeEnvironment ieee;
   controller->initialize();
   const std::size_t steps = step_count(settings.duration);
   for (std::size_t n = 0; n < steps; ++n) {
@@ -48,12 +44,12 @@ void simulate(const Turbine &turbine, const WindSeries &wind, const SimulationSe
     ostrel::Commands applied;
     std::uint32_t trip = 0;
     if (supervisor) {
-      step = controller->step_unguarded(supervisor->rotor_speed_for_law(measuredRpm),
+      step = controller->step(supervisor->rotor_speed_for_law(measuredRpm),
                                         supervisor->wind_speed_for_law(measuredWind));
       applied = supervisor->supervise({measuredRpm, measuredWind, state.pitchDeg, true}, step.commands);
       trip = static_cast<std::uint32_t>(supervisor->trip());
     } else {
-      step = controller->step_unguarded(measuredRpm, measuredWind);
+      step = controller->step(measuredRpm, measuredWind);
       applied = step.commands;
     }
     const Commands commands{applied.pitchDeg, applied.torqueNm};

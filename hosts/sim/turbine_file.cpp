@@ -78,7 +78,9 @@ Turbine read_turbine_file(const std::string &path, const TurbineOverrides &overr
   const Table turbineTable(path, root, "turbine");
 
   const std::filesystem::path here = std::filesystem::absolute(path).parent_path();
-  const std::filesystem::path folder = (here / caseTable.text("folder")).lexically_normal();
+  const std::filesystem::path folder =
+      overrides.caseFolder ? std::filesystem::path(*overrides.caseFolder)
+                           : (here / caseTable.text("folder")).lexically_normal();
   const std::string elastodynFile = (folder / caseTable.text("elastodyn")).string();
   const std::string performanceFile = (folder / caseTable.text("performance")).string();
   const CaseRotor rotor = read_case_rotor(elastodynFile);

@@ -18,6 +18,7 @@ struct TurbineOverrides {
   std::optional<double> inertia;
   std::optional<double> pitchTimeConstant;
   std::optional<double> pitchRateLimit;
+  std::optional<std::string> caseFolder;  // in place of [case] folder
 };
 
 // Reads [case] folder, elastodyn, performance and [turbine] name,
