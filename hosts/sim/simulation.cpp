@@ -33,6 +33,11 @@ void simulate(const Turbine &turbine, const WindSeries &wind, const SimulationSe
   PlantState state{rpm_to_rad_per_s(settings.initialRotorSpeedRpm), settings.initialPitchDeg};
 
   controller->initialize();
+  if (settings.startAtOperatingPoint) {
+    const ostrel::OperatingPointStart start = controller->start_at(
+        {settings.initialRotorSpeedRpm, wind.at(0.0), settings.initialPitchDeg, 0.0});
+    if (supervisor) supervisor->begin_at({controller->outputs().PitchCmd, start.torqueNm});
+  }
   const std::size_t steps = step_count(settings.duration);
   for (std::size_t n = 0; n < steps; ++n) {
     const double time = static_cast<double>(n) * controlPeriod;
