@@ -5,12 +5,14 @@
 // exact equality.
 #pragma once
 
+#include "ostrel/tuning.hpp"
+
 #include <cmath>
 #include <limits>
 
 namespace ostrel_discon {
 
-constexpr double kControlPeriod = 0.01;           // s; the controller's gains hold for this period only
+constexpr double kControlPeriod = ostrel::tuning::kPeriod;  // s; every set's gains hold for this period only
 constexpr double kPeriodTolerance = 1e-6;         // s; accepted deviation of record 3
 constexpr double kLatestStep = 1.5 * kControlPeriod;  // s; beyond this a step has been missed
 

@@ -1,4 +1,5 @@
 #include "iec_wind.hpp"
+#include "units.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,7 @@ namespace ostrel::sim {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+constexpr double pi = kPi;
 
 // Points at eventSampleInterval over [0, length] of the event, shifted to
 // `start`; the event's last value is exact at its end.

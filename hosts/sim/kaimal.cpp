@@ -1,4 +1,5 @@
 #include "kaimal.hpp"
+#include "units.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,7 @@ namespace ostrel::sim {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+constexpr double pi = kPi;
 
 }  // namespace
 

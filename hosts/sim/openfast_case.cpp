@@ -1,4 +1,5 @@
 #include "openfast_case.hpp"
+#include "units.hpp"
 
 #include <cmath>
 #include <filesystem>
@@ -13,7 +14,7 @@ namespace ostrel::sim {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+constexpr double pi = kPi;
 
 // An OpenFAST input file as its lines, and the lines of the form VALUE KEY
 // [- comment]: {key: (value text, line number)}, the first of each key.

@@ -1,9 +1,10 @@
 #include "rotor.hpp"
+#include "units.hpp"
 
 namespace ostrel::sim {
 
 namespace {
-constexpr double pi = 3.14159265358979323846;
+constexpr double pi = kPi;
 }
 
 Aerodynamics aerodynamics(const Turbine &t, double omega, double wind, double pitchDeg) {

@@ -2,6 +2,8 @@
 // speed and hub wind, and the plant integrates one step under its commands.
 #pragma once
 
+#include "ostrel/tuning.hpp"
+
 #include <cstdint>
 #include <functional>
 
@@ -27,7 +29,7 @@ struct SimulationSettings {
   bool startAtOperatingPoint = false;
 };
 
-constexpr double controlPeriod = 0.01;  // s, the controller's period
+constexpr double controlPeriod = ostrel::tuning::kPeriod;  // s, the controller's period (every set's)
 
 // Everything at one instant: the plant state at the start of a step and the
 // commands the controller gives for it.

@@ -1,4 +1,5 @@
 #include "turbine.hpp"
+#include "units.hpp"
 
 #include <cmath>
 
@@ -7,7 +8,7 @@
 namespace ostrel::sim {
 
 namespace {
-constexpr double pi = 3.14159265358979323846;
+constexpr double pi = kPi;
 constexpr int torqueCurveEntry = 12;  // any of 1..23 serves; the middle one
 }  // namespace
 

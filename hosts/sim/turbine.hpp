@@ -9,6 +9,9 @@
 //   R = (K lambdaOpt^3 / (0.5 rho pi CpMax (pi/30)^2))^(1/5).
 #pragma once
 
+#include "ostrel/parameter_set.hpp"
+#include "units.hpp"
+
 #include <memory>
 #include <string>
 
@@ -55,8 +58,9 @@ struct TurbineChoices {
   double pitchOptDeg = -1.0;
   double pitchTimeConstant = 0.2;
   double pitchRateLimit = 8.0;
-  double minimumRotorSpeedRpm = 2.78503431784664;
-  double ratedRotorSpeedRpm = 5.38244527112257;
+  // the built-in set's lowest set point and rated speed
+  double minimumRotorSpeedRpm = ostrel::builtin_parameters().tables.SpeedSetpoint_table[0];
+  double ratedRotorSpeedRpm = ostrel::builtin_parameters().tables.SpeedRef_table[0];
   double finePitchDeg = 3.0;
 };
 
@@ -67,7 +71,5 @@ double radius_for_torque_curve(double gain, double airDensity, double lambdaOpt,
 
 Turbine make_turbine(const TurbineChoices &choices);
 
-constexpr double rpm_to_rad_per_s(double rpm) { return rpm * (3.14159265358979323846 / 30.0); }
-constexpr double rad_per_s_to_rpm(double omega) { return omega * (30.0 / 3.14159265358979323846); }
 
 }  // namespace ostrel::sim

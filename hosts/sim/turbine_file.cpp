@@ -1,4 +1,5 @@
 #include "turbine_file.hpp"
+#include "units.hpp"
 
 #include <cmath>
 #include <filesystem>
@@ -17,7 +18,7 @@ namespace ostrel::sim {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+constexpr double pi = kPi;
 constexpr double defaultPitchTimeConstant = 0.2;  // s, as the built-in rotor's actuator
 
 class Table {
