@@ -1,0 +1,88 @@
+// The law's clipped lookups over a pack of inputs: the same locations, the
+// same operations and the same bits as lookup::locate, interpolate_linear and
+// spline_lookup_1d, lane by lane.
+//
+// Each lane first probes the interval its cell names (loaded as one gather);
+// the lanes whose input has left it search on their own with the scalar
+// bisection. The interval an input lies in is unique, so where the search
+// starts never changes the result.
+#pragma once
+
+#include <cstdint>
+
+#include "bank/lane_pack.hpp"
+#include "lookup/search.hpp"
+#include "lookup/spline.hpp"
+
+namespace ostrel {
+namespace bank {
+
+template <class P>
+struct LaneLocation {
+  typename P::I index;
+  typename P::D fraction;
+  typename P::D width;  // bp[i + 1] - bp[i]
+};
+
+// lookup::locate per lane: at or below bp[0] interval 0 at fraction 0.0; at or
+// above bp[last], and NaN, interval last - 1 at fraction 1.0; in between the
+// interval holding x and (x - bp[i]) / width.
+template <class P>
+OSTREL_LANE_INLINE LaneLocation<P> locate(typename P::D x, const double *bp, uint32_t last, typename P::I start) {
+  typedef typename P::D D;
+  typedef typename P::M M;
+  typedef typename P::I I;
+  const M below = P::splat(bp[0]) >= x;
+  const M inside = P::both(P::negate(below), P::splat(bp[last]) > x);
+  D lower = P::gather(bp, start);
+  D upper = P::gather(bp + 1, start);
+  const M found = P::both(P::negate(lower > x), upper > x);
+  const I clipped = P::select_index(below, P::splat_index(0U), P::splat_index(static_cast<uint32_t>(last - 1U)));
+  I index = P::select_index(inside, start, clipped);
+  const M missed = P::both(inside, P::negate(found));
+  if (P::any(missed)) {
+    for (unsigned l = 0; l < P::kLanes; ++l) {
+      if (P::lane(missed, l)) {
+        P::set_lane(index, l, lookup::bisect_index(P::lane(x, l), bp, last));
+      }
+    }
+  }
+  if (!P::all(P::both(inside, found))) {
+    lower = P::gather(bp, index);
+    upper = P::gather(bp + 1, index);
+  }
+  LaneLocation<P> at;
+  at.index = index;
+  at.width = upper - lower;
+  at.fraction = P::select(below, P::splat(0.0), P::select(inside, (x - lower) / at.width, P::splat(1.0)));
+  return at;
+}
+
+// ((t[i+1] - t[i]) f) + t[i]
+template <class P>
+OSTREL_LANE_INLINE typename P::D interpolate_linear(const double *table, const LaneLocation<P> &at) {
+  const typename P::D lower = P::gather(table, at.index);
+  const typename P::D upper = P::gather(table + 1, at.index);
+  return ((upper - lower) * at.fraction) + lower;
+}
+
+// The cubic of lookup::interpolate_cubic at a location, on the values v and
+// second derivatives y2 of a one-dimensional spline.
+template <class P>
+OSTREL_LANE_INLINE typename P::D interpolate_cubic(const double *v, const double *y2, const LaneLocation<P> &at) {
+  typedef typename P::D D;
+  const D p = at.fraction;
+  const D h = at.width;
+  const D q = P::splat(1.0) - p;
+  const D a = ((p * p) - P::splat(1.0)) * p;
+  const D b = ((q * q) - P::splat(1.0)) * q;
+  const D y2Lower = P::gather(y2, at.index);
+  const D y2Upper = P::gather(y2 + 1, at.index);
+  const D vLower = P::gather(v, at.index);
+  const D vUpper = P::gather(v + 1, at.index);
+  const D curvature = ((((y2Upper * a) + (y2Lower * b)) * h) * h) * P::splat(lookup::kOneSixth);
+  return curvature + (vLower + ((vUpper - vLower) * p));
+}
+
+}  // namespace bank
+}  // namespace ostrel

@@ -1,0 +1,140 @@
+// A pack of W controllers' values, one per lane, and the operations the
+// bank's step is written in: each arithmetic operator is one IEEE binary64
+// operation per lane, each comparison the ordered one of the scalar law (a
+// NaN compares false), and select() is the law's if/else per lane. Pack<1>
+// is the scalar form of the same code; Pack<4> and Pack<8> are GCC vector
+// types that the AVX2 and AVX-512F step functions compile to 256- and 512-bit
+// instructions. Every function here is inlined into its caller, so that it
+// takes the caller's instruction set.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#define OSTREL_LANE_INLINE __attribute__((always_inline)) inline
+
+namespace ostrel {
+namespace bank {
+
+// a value, a condition (all ones or zero) and an interval index per lane
+typedef double Values4 __attribute__((vector_size(32)));
+typedef int64_t Conditions4 __attribute__((vector_size(32)));
+typedef uint64_t Indices4 __attribute__((vector_size(32)));
+typedef double Values8 __attribute__((vector_size(64)));
+typedef int64_t Conditions8 __attribute__((vector_size(64)));
+typedef uint64_t Indices8 __attribute__((vector_size(64)));
+
+template <unsigned W, class Values, class Conditions, class Indices>
+struct VectorPack {
+  static constexpr unsigned kLanes = W;
+  typedef Values D;
+  typedef Conditions M;
+  typedef Indices I;
+
+  static OSTREL_LANE_INLINE D splat(double v) {
+    D r;
+    for (unsigned l = 0; l < W; ++l) r[l] = v;
+    return r;
+  }
+  static OSTREL_LANE_INLINE I splat_index(uint64_t v) {
+    I r;
+    for (unsigned l = 0; l < W; ++l) r[l] = v;
+    return r;
+  }
+  static OSTREL_LANE_INLINE M none() {
+    M r;
+    for (unsigned l = 0; l < W; ++l) r[l] = 0;
+    return r;
+  }
+  static OSTREL_LANE_INLINE D load(const double *p) {
+    D r;
+    std::memcpy(&r, p, sizeof r);
+    return r;
+  }
+  static OSTREL_LANE_INLINE void store(double *p, D v) { std::memcpy(p, &v, sizeof v); }
+  static OSTREL_LANE_INLINE I load_index(const uint32_t *p) {
+    I r;
+    for (unsigned l = 0; l < W; ++l) r[l] = p[l];
+    return r;
+  }
+  static OSTREL_LANE_INLINE void store_index(uint32_t *p, I v) {
+    for (unsigned l = 0; l < W; ++l) p[l] = static_cast<uint32_t>(v[l]);
+  }
+  // base[i] in every lane
+  static OSTREL_LANE_INLINE D gather(const double *base, I i) {
+    D r;
+    for (unsigned l = 0; l < W; ++l) r[l] = base[i[l]];
+    return r;
+  }
+  static OSTREL_LANE_INLINE D select(M m, D a, D b) { return m ? a : b; }
+  static OSTREL_LANE_INLINE I select_index(M m, I a, I b) { return m ? a : b; }
+  static OSTREL_LANE_INLINE M both(M a, M b) { return a & b; }
+  static OSTREL_LANE_INLINE M either(M a, M b) { return a | b; }
+  static OSTREL_LANE_INLINE M negate(M a) { return ~a; }
+  static OSTREL_LANE_INLINE M equal(D a, D b) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfloat-equal"
+    return a == b;
+#pragma GCC diagnostic pop
+  }
+  static OSTREL_LANE_INLINE M index_is(I i, uint64_t v) { return i == splat_index(v); }
+  static OSTREL_LANE_INLINE bool any(M m) {
+    int64_t r = 0;
+    for (unsigned l = 0; l < W; ++l) r |= m[l];
+    return r != 0;
+  }
+  static OSTREL_LANE_INLINE bool all(M m) {
+    int64_t r = -1;
+    for (unsigned l = 0; l < W; ++l) r &= m[l];
+    return r != 0;
+  }
+  static OSTREL_LANE_INLINE bool lane(M m, unsigned l) { return m[l] != 0; }
+  static OSTREL_LANE_INLINE double lane(D v, unsigned l) { return v[l]; }
+  static OSTREL_LANE_INLINE void set_lane(I &i, unsigned l, uint64_t v) { i[l] = v; }
+};
+
+template <unsigned W>
+struct Pack;
+template <>
+struct Pack<4> : VectorPack<4, Values4, Conditions4, Indices4> {};
+template <>
+struct Pack<8> : VectorPack<8, Values8, Conditions8, Indices8> {};
+
+// One controller at a time: plain doubles and bools, the same code.
+template <>
+struct Pack<1> {
+  static constexpr unsigned kLanes = 1;
+  typedef double D;
+  typedef bool M;
+  typedef uint64_t I;
+
+  static OSTREL_LANE_INLINE D splat(double v) { return v; }
+  static OSTREL_LANE_INLINE I splat_index(uint64_t v) { return v; }
+  static OSTREL_LANE_INLINE M none() { return false; }
+  static OSTREL_LANE_INLINE D load(const double *p) { return *p; }
+  static OSTREL_LANE_INLINE void store(double *p, D v) { *p = v; }
+  static OSTREL_LANE_INLINE I load_index(const uint32_t *p) { return *p; }
+  static OSTREL_LANE_INLINE void store_index(uint32_t *p, I v) { *p = static_cast<uint32_t>(v); }
+  static OSTREL_LANE_INLINE D gather(const double *base, I i) { return base[i]; }
+  static OSTREL_LANE_INLINE D select(M m, D a, D b) { return m ? a : b; }
+  static OSTREL_LANE_INLINE I select_index(M m, I a, I b) { return m ? a : b; }
+  static OSTREL_LANE_INLINE M both(M a, M b) { return a && b; }
+  static OSTREL_LANE_INLINE M either(M a, M b) { return a || b; }
+  static OSTREL_LANE_INLINE M negate(M a) { return !a; }
+  static OSTREL_LANE_INLINE M equal(D a, D b) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfloat-equal"
+    return a == b;
+#pragma GCC diagnostic pop
+  }
+  static OSTREL_LANE_INLINE M index_is(I i, uint64_t v) { return i == v; }
+  static OSTREL_LANE_INLINE bool any(M m) { return m; }
+  static OSTREL_LANE_INLINE bool all(M m) { return m; }
+  static OSTREL_LANE_INLINE bool lane(M m, unsigned) { return m; }
+  static OSTREL_LANE_INLINE double lane(D v, unsigned) { return v; }
+  static OSTREL_LANE_INLINE void set_lane(I &i, unsigned, uint64_t v) { i = v; }
+};
+
+}  // namespace bank
+}  // namespace ostrel
