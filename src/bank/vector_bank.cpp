@@ -1,5 +1,6 @@
 // The bank: its arrays, initialization, and the step split into the widest
 // lanes the bank runs and one-at-a-time for the controllers left over.
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -60,9 +61,11 @@ VectorBank::VectorBank(const ParameterSet &set, size_t count) noexcept
   if (count == 0) {
     return;
   }
-  owned_ = ::operator new(array_bytes(count), std::align_val_t(kArrayAlignment), std::nothrow);
+  // one plain allocation, the arrays from its first aligned byte on
+  owned_ = ::operator new(array_bytes(count) + kArrayAlignment, std::nothrow);
   if (owned_ != nullptr) {
-    place_arrays(owned_);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(owned_);
+    place_arrays(static_cast<unsigned char *>(owned_) + (kArrayAlignment - at % kArrayAlignment) % kArrayAlignment);
   }
 }
 
@@ -75,9 +78,7 @@ VectorBank::VectorBank(const ParameterSet &set, size_t count, void *memory) noex
 }
 
 VectorBank::~VectorBank() {
-  if (owned_ != nullptr) {
-    ::operator delete(owned_, std::align_val_t(kArrayAlignment));
-  }
+  ::operator delete(owned_);  // nothing for arrays in the caller's memory
 }
 
 void VectorBank::place_arrays(void *memory) noexcept {
