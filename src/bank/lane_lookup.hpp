@@ -32,11 +32,11 @@ OSTREL_LANE_INLINE LaneLocation<P> locate(typename P::D x, const double *bp, uin
   typedef typename P::D D;
   typedef typename P::M M;
   typedef typename P::I I;
-  const M below = P::splat(bp[0]) >= x;
-  const M inside = P::both(P::negate(below), P::splat(bp[last]) > x);
+  const M below = P::greater_equal(P::splat(bp[0]), x);
+  const M inside = P::both(P::negate(below), P::greater(P::splat(bp[last]), x));
   D lower = P::gather(bp, start);
   D upper = P::gather(bp + 1, start);
-  const M found = P::both(P::negate(lower > x), upper > x);
+  const M found = P::both(P::negate(P::greater(lower, x)), P::greater(upper, x));
   const I clipped = P::select_index(below, P::splat_index(0U), P::splat_index(static_cast<uint32_t>(last - 1U)));
   I index = P::select_index(inside, start, clipped);
   const M missed = P::both(inside, P::negate(found));

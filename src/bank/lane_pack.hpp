@@ -2,10 +2,10 @@
 // bank's step is written in: each arithmetic operator is one IEEE binary64
 // operation per lane, each comparison the ordered one of the scalar law (a
 // NaN compares false), and select() is the law's if/else per lane. Pack<1>
-// is the scalar form of the same code; Pack<4> and Pack<8> are GCC vector
-// types that the AVX2 and AVX-512F step functions compile to 256- and 512-bit
-// instructions. Every function here is inlined into its caller, so that it
-// takes the caller's instruction set.
+// is the scalar form of the same code; Pack<4> is GCC vector types that the
+// AVX2 step compiles to 256-bit instructions (Pack<8>, for AVX-512F, in
+// lane_pack_512.hpp). Every function here is inlined into its caller, so that
+// it takes the caller's instruction set.
 #pragma once
 
 #include <cstddef>
@@ -21,9 +21,6 @@ namespace bank {
 typedef double Values4 __attribute__((vector_size(32)));
 typedef int64_t Conditions4 __attribute__((vector_size(32)));
 typedef uint64_t Indices4 __attribute__((vector_size(32)));
-typedef double Values8 __attribute__((vector_size(64)));
-typedef int64_t Conditions8 __attribute__((vector_size(64)));
-typedef uint64_t Indices8 __attribute__((vector_size(64)));
 
 template <unsigned W, class Values, class Conditions, class Indices>
 struct VectorPack {
@@ -72,6 +69,8 @@ struct VectorPack {
   static OSTREL_LANE_INLINE M both(M a, M b) { return a & b; }
   static OSTREL_LANE_INLINE M either(M a, M b) { return a | b; }
   static OSTREL_LANE_INLINE M negate(M a) { return ~a; }
+  static OSTREL_LANE_INLINE M greater(D a, D b) { return a > b; }
+  static OSTREL_LANE_INLINE M greater_equal(D a, D b) { return a >= b; }
   static OSTREL_LANE_INLINE M equal(D a, D b) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wfloat-equal"
@@ -98,8 +97,6 @@ template <unsigned W>
 struct Pack;
 template <>
 struct Pack<4> : VectorPack<4, Values4, Conditions4, Indices4> {};
-template <>
-struct Pack<8> : VectorPack<8, Values8, Conditions8, Indices8> {};
 
 // One controller at a time: plain doubles and bools, the same code.
 template <>
@@ -122,6 +119,8 @@ struct Pack<1> {
   static OSTREL_LANE_INLINE M both(M a, M b) { return a && b; }
   static OSTREL_LANE_INLINE M either(M a, M b) { return a || b; }
   static OSTREL_LANE_INLINE M negate(M a) { return !a; }
+  static OSTREL_LANE_INLINE M greater(D a, D b) { return a > b; }
+  static OSTREL_LANE_INLINE M greater_equal(D a, D b) { return a >= b; }
   static OSTREL_LANE_INLINE M equal(D a, D b) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wfloat-equal"

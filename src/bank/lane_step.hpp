@@ -45,8 +45,8 @@ template <class P>
 OSTREL_LANE_INLINE typename P::D clamp_limit(const LawScalars &k, typename P::D limit) {
   const typename P::D floor = P::splat(k.TorqueMin);
   const typename P::D ceiling = P::splat(k.TorqueMax);
-  const typename P::D floored = P::select(floor > limit, floor, limit);
-  return P::select(ceiling < floored, ceiling, floored);
+  const typename P::D floored = P::select(P::greater(floor, limit), floor, limit);
+  return P::select(P::greater(floored, ceiling), ceiling, floored);
 }
 
 // The lanes whose region index names a region numbered `region`.
@@ -65,9 +65,9 @@ OSTREL_LANE_INLINE typename P::M region_is(const BankTables &tb, typename P::I i
 // below bp[0]; inside, 1 from bp[1] on; 2 at or above bp[2], and NaN.
 template <class P>
 OSTREL_LANE_INLINE typename P::I region_index(const double *bp, typename P::D rotor) {
-  const typename P::M below = P::splat(bp[0]) >= rotor;
-  const typename P::M inside = P::both(P::negate(below), P::splat(bp[2]) > rotor);
-  const typename P::I middle = P::select_index(rotor >= P::splat(bp[1]), P::splat_index(1U), P::splat_index(0U));
+  const typename P::M below = P::greater_equal(P::splat(bp[0]), rotor);
+  const typename P::M inside = P::both(P::negate(below), P::greater(P::splat(bp[2]), rotor));
+  const typename P::I middle = P::select_index(P::greater_equal(rotor, P::splat(bp[1])), P::splat_index(1U), P::splat_index(0U));
   return P::select_index(below, P::splat_index(0U), P::select_index(inside, middle, P::splat_index(2U)));
 }
 
@@ -104,11 +104,11 @@ OSTREL_LANE_INLINE typename P::D pitch_loop(const ParameterSet &set, const BankT
   }
   const D maxIncrement = P::splat(k.MaxPitchIncrement);
   const D minIncrement = P::splat(k.MinPitchIncrement);
-  d = P::select(d > maxIncrement, maxIncrement, P::select(minIncrement > d, minIncrement, d));
+  d = P::select(P::greater(d, maxIncrement), maxIncrement, P::select(P::greater(minIncrement, d), minIncrement, d));
 
   const D maxPitch = P::splat(k.MaxPitch);
   D command = P::load(a.pitchCommand + at) + d;
-  const M atBound = command > maxPitch;
+  const M atBound = P::greater(command, maxPitch);
   if (!P::all(atBound)) {
     // the minimum pitch is looked up, and its cells written, where the bound did not act
     const M looked = P::negate(atBound);
@@ -117,7 +117,7 @@ OSTREL_LANE_INLINE typename P::D pitch_loop(const ParameterSet &set, const BankT
     P::store_index(a.minPitchIndex + at, P::select_index(looked, mp.at.index, P::load_index(a.minPitchIndex + at)));
     P::store(a.minPitchFraction + at, P::select(looked, mp.at.fraction, P::load(a.minPitchFraction + at)));
     P::store(a.minPitchOut + at, P::select(looked, mp.value, P::load(a.minPitchOut + at)));
-    command = P::select(mp.value > command, mp.value, command);
+    command = P::select(P::greater(mp.value, command), mp.value, command);
   }
   command = P::select(atBound, maxPitch, command);
   P::store(a.pitchCommand + at, command);
@@ -138,7 +138,7 @@ OSTREL_LANE_INLINE typename P::D torque_loop(const ParameterSet &set, const Bank
   const D previousOut = P::load(a.torqueOut + at);
   const D held = P::load(a.torqueCandidate + at);
   const D piState = P::load(a.torquePIState + at);
-  const M strongWind = k.StrongWindRule ? (fw > P::splat(k.StrongWind)) : P::none();
+  const M strongWind = k.StrongWindRule ? P::greater(fw, P::splat(k.StrongWind)) : P::none();
 
   const I region = region_index<P>(par.Region_bp, rotor);
   P::store_index(a.regionLimitIndex + at, region);
@@ -168,10 +168,10 @@ OSTREL_LANE_INLINE typename P::D torque_loop(const ParameterSet &set, const Bank
   const D p = P::splat(k.TorqueProportional) * e;
   const D candidate = ((piState + e) * P::splat(k.TorqueIntegral)) + p;
   const D zero = P::splat(0.0);
-  const M hold = P::either(P::both(P::equal(previousOut, upper), p >= zero),
-                           P::both(P::equal(previousOut, lower), zero >= p));
+  const M hold = P::either(P::both(P::equal(previousOut, upper), P::greater_equal(p, zero)),
+                           P::both(P::equal(previousOut, lower), P::greater_equal(zero, p)));
   const D value = P::select(hold, held, candidate);
-  const D out = P::select(value > upper, upper, P::select(lower > value, lower, value));
+  const D out = P::select(P::greater(value, upper), upper, P::select(P::greater(lower, value), lower, value));
   P::store(a.torqueCandidate + at, candidate);
   P::store(a.torqueOut + at, out);
   P::store(a.torquePIState + at, (P::splat(k.TorqueOutputWeight) * out) - (P::splat(k.TorqueErrorWeight) * e));
@@ -208,7 +208,8 @@ OSTREL_LANE_INLINE void step_group(const ParameterSet &set, const BankTables &tb
   const D change = target - previous;
   const D maxRate = P::splat(k.MaxTorqueRate);
   const D minRate = P::splat(k.MinTorqueRate);
-  const D next = P::select(change > maxRate, maxRate + previous, P::select(minRate > change, previous + minRate, target));
+  const D next = P::select(P::greater(change, maxRate), maxRate + previous,
+                                 P::select(P::greater(minRate, change), previous + minRate, target));
   P::store(a.torqueRate + at, next);
   P::store(a.torqueCommand + at, next);
   P::store(io.torqueNm + at, next);
