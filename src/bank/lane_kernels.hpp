@@ -5,10 +5,19 @@
 
 #include <cstddef>
 
-#include "bank/lane_step.hpp"
+#include "ostrel/bank.hpp"
+#include "ostrel/parameter_set.hpp"
 
 namespace ostrel {
 namespace bank {
+
+// The measurements and commands of a step, one entry per controller.
+struct StepArrays {
+  const double *rotorRpm;
+  const double *windMps;
+  double *pitchDeg;
+  double *torqueNm;
+};
 
 void step_lanes_1(const ParameterSet &set, const BankTables &tb, const BankArrays &a, const StepArrays &io,
                   size_t begin, size_t end);

@@ -2,10 +2,9 @@
 // bank's step is written in: each arithmetic operator is one IEEE binary64
 // operation per lane, each comparison the ordered one of the scalar law (a
 // NaN compares false), and select() is the law's if/else per lane. Pack<1>
-// is the scalar form of the same code; Pack<4> is GCC vector types that the
-// AVX2 step compiles to 256-bit instructions (Pack<8>, for AVX-512F, in
-// lane_pack_512.hpp). Every function here is inlined into its caller, so that
-// it takes the caller's instruction set.
+// is the scalar form of the same code, the wider packs are in
+// lane_pack_256.hpp (AVX2) and lane_pack_512.hpp (AVX-512F). Every function of
+// a pack is inlined into its caller.
 #pragma once
 
 #include <cstddef>
@@ -17,86 +16,8 @@
 namespace ostrel {
 namespace bank {
 
-// a value, a condition (all ones or zero) and an interval index per lane
-typedef double Values4 __attribute__((vector_size(32)));
-typedef int64_t Conditions4 __attribute__((vector_size(32)));
-typedef uint64_t Indices4 __attribute__((vector_size(32)));
-
-template <unsigned W, class Values, class Conditions, class Indices>
-struct VectorPack {
-  static constexpr unsigned kLanes = W;
-  typedef Values D;
-  typedef Conditions M;
-  typedef Indices I;
-
-  static OSTREL_LANE_INLINE D splat(double v) {
-    D r;
-    for (unsigned l = 0; l < W; ++l) r[l] = v;
-    return r;
-  }
-  static OSTREL_LANE_INLINE I splat_index(uint64_t v) {
-    I r;
-    for (unsigned l = 0; l < W; ++l) r[l] = v;
-    return r;
-  }
-  static OSTREL_LANE_INLINE M none() {
-    M r;
-    for (unsigned l = 0; l < W; ++l) r[l] = 0;
-    return r;
-  }
-  static OSTREL_LANE_INLINE D load(const double *p) {
-    D r;
-    std::memcpy(&r, p, sizeof r);
-    return r;
-  }
-  static OSTREL_LANE_INLINE void store(double *p, D v) { std::memcpy(p, &v, sizeof v); }
-  static OSTREL_LANE_INLINE I load_index(const uint32_t *p) {
-    I r;
-    for (unsigned l = 0; l < W; ++l) r[l] = p[l];
-    return r;
-  }
-  static OSTREL_LANE_INLINE void store_index(uint32_t *p, I v) {
-    for (unsigned l = 0; l < W; ++l) p[l] = static_cast<uint32_t>(v[l]);
-  }
-  // base[i] in every lane
-  static OSTREL_LANE_INLINE D gather(const double *base, I i) {
-    D r;
-    for (unsigned l = 0; l < W; ++l) r[l] = base[i[l]];
-    return r;
-  }
-  static OSTREL_LANE_INLINE D select(M m, D a, D b) { return m ? a : b; }
-  static OSTREL_LANE_INLINE I select_index(M m, I a, I b) { return m ? a : b; }
-  static OSTREL_LANE_INLINE M both(M a, M b) { return a & b; }
-  static OSTREL_LANE_INLINE M either(M a, M b) { return a | b; }
-  static OSTREL_LANE_INLINE M negate(M a) { return ~a; }
-  static OSTREL_LANE_INLINE M greater(D a, D b) { return a > b; }
-  static OSTREL_LANE_INLINE M greater_equal(D a, D b) { return a >= b; }
-  static OSTREL_LANE_INLINE M equal(D a, D b) {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wfloat-equal"
-    return a == b;
-#pragma GCC diagnostic pop
-  }
-  static OSTREL_LANE_INLINE M index_is(I i, uint64_t v) { return i == splat_index(v); }
-  static OSTREL_LANE_INLINE bool any(M m) {
-    int64_t r = 0;
-    for (unsigned l = 0; l < W; ++l) r |= m[l];
-    return r != 0;
-  }
-  static OSTREL_LANE_INLINE bool all(M m) {
-    int64_t r = -1;
-    for (unsigned l = 0; l < W; ++l) r &= m[l];
-    return r != 0;
-  }
-  static OSTREL_LANE_INLINE bool lane(M m, unsigned l) { return m[l] != 0; }
-  static OSTREL_LANE_INLINE double lane(D v, unsigned l) { return v[l]; }
-  static OSTREL_LANE_INLINE void set_lane(I &i, unsigned l, uint64_t v) { i[l] = v; }
-};
-
 template <unsigned W>
 struct Pack;
-template <>
-struct Pack<4> : VectorPack<4, Values4, Conditions4, Indices4> {};
 
 // One controller at a time: plain doubles and bools, the same code.
 template <>

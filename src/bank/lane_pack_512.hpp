@@ -8,14 +8,10 @@
 #include <immintrin.h>
 
 #include <cstdint>
-#include <cstring>
 
 #include "bank/lane_pack.hpp"
 
-// Not always_inline: the kernel's templates, inlined first into the 8-lane
-// step, bring these calls into it, where the instruction sets agree and the
-// step's flatten attribute inlines them.
-#define OSTREL_LANE_512 __attribute__((target("avx512f"))) inline
+#define OSTREL_LANE_512 __attribute__((always_inline, target("avx512f"))) inline
 
 namespace ostrel {
 namespace bank {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 
+#include "bank/lane_kernels.hpp"
 #include "bank/lane_lookup.hpp"
 #include "bank/lane_pack.hpp"
 #include "ostrel/bank.hpp"
@@ -15,14 +16,6 @@
 
 namespace ostrel {
 namespace bank {
-
-// The measurements and commands of a step, one entry per controller.
-struct StepArrays {
-  const double *rotorRpm;
-  const double *windMps;
-  double *pitchDeg;
-  double *torqueNm;
-};
 
 template <class P>
 struct LaneSpline {

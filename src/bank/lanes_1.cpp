@@ -1,6 +1,7 @@
 // The bank's step one controller at a time: every processor, and the
 // controllers a wider step leaves over.
 #include "bank/lane_kernels.hpp"
+#include "bank/lane_step.hpp"
 
 namespace ostrel {
 namespace bank {

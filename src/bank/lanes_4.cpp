@@ -2,6 +2,33 @@
 // (without FMA: every operation rounds once).
 #include "bank/lane_kernels.hpp"
 
+#if defined(OSTREL_BANK_VECTOR_LANES)
+// Everything the step's templates call that is no template of its own comes
+// first, compiled for every processor; the templates after the pragma are
+// compiled for avx2 (and the functions they become are called only
+// where the processor runs it).
+#include <immintrin.h>
+
+#include "bank/lane_pack.hpp"
+#include "lookup/search.hpp"
+#include "lookup/spline.hpp"
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+#include "bank/lane_pack_256.hpp"
+#include "bank/lane_lookup.hpp"
+#include "bank/lane_step.hpp"
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+
 namespace ostrel {
 namespace bank {
 
