@@ -5,6 +5,8 @@
 // compiled for AVX2.
 #pragma once
 
+#include <immintrin.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -47,18 +49,16 @@ struct VectorPack {
   }
   static OSTREL_LANE_INLINE void store(double *p, D v) { std::memcpy(p, &v, sizeof v); }
   static OSTREL_LANE_INLINE I load_index(const uint32_t *p) {
-    I r;
-    for (unsigned l = 0; l < W; ++l) r[l] = p[l];
-    return r;
+    return (I)_mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
   }
   static OSTREL_LANE_INLINE void store_index(uint32_t *p, I v) {
-    for (unsigned l = 0; l < W; ++l) p[l] = static_cast<uint32_t>(v[l]);
+    // the low halves of the four 64-bit lanes, in order, into the low 128 bits
+    const __m256i low = _mm256_permutevar8x32_epi32((__m256i)v, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(p), _mm256_castsi256_si128(low));
   }
   // base[i] in every lane
   static OSTREL_LANE_INLINE D gather(const double *base, I i) {
-    D r;
-    for (unsigned l = 0; l < W; ++l) r[l] = base[i[l]];
-    return r;
+    return (D)_mm256_i64gather_pd(base, (__m256i)i, 8);
   }
   static OSTREL_LANE_INLINE D select(M m, D a, D b) { return m ? a : b; }
   static OSTREL_LANE_INLINE I select_index(M m, I a, I b) { return m ? a : b; }
@@ -74,16 +74,8 @@ struct VectorPack {
 #pragma GCC diagnostic pop
   }
   static OSTREL_LANE_INLINE M index_is(I i, uint64_t v) { return i == splat_index(v); }
-  static OSTREL_LANE_INLINE bool any(M m) {
-    int64_t r = 0;
-    for (unsigned l = 0; l < W; ++l) r |= m[l];
-    return r != 0;
-  }
-  static OSTREL_LANE_INLINE bool all(M m) {
-    int64_t r = -1;
-    for (unsigned l = 0; l < W; ++l) r &= m[l];
-    return r != 0;
-  }
+  static OSTREL_LANE_INLINE bool any(M m) { return _mm256_movemask_pd((__m256d)m) != 0; }
+  static OSTREL_LANE_INLINE bool all(M m) { return _mm256_movemask_pd((__m256d)m) == 0xF; }
   static OSTREL_LANE_INLINE bool lane(M m, unsigned l) { return m[l] != 0; }
   static OSTREL_LANE_INLINE double lane(D v, unsigned l) { return v[l]; }
   static OSTREL_LANE_INLINE void set_lane(I &i, unsigned l, uint64_t v) { i[l] = v; }
