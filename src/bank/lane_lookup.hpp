@@ -3,16 +3,16 @@
 // spline_lookup_1d, lane by lane.
 //
 // Each lane first probes the interval its cell names (loaded as one gather);
-// the lanes whose input has left it search on their own with the scalar
-// bisection. The interval an input lies in is unique, so where the search
-// starts never changes the result.
+// the lanes whose input has left it search from their bucket of the set's
+// bucket table (bucket_table.hpp). The interval an input lies in is unique,
+// so where the search starts never changes the result.
 #pragma once
 
 #include <cstdint>
 
 #include "bank/lane_pack.hpp"
-#include "lookup/search.hpp"
 #include "lookup/spline.hpp"
+#include "ostrel/bank.hpp"
 
 namespace ostrel {
 namespace bank {
@@ -24,11 +24,32 @@ struct LaneLocation {
   typename P::D width;  // bp[i + 1] - bp[i]
 };
 
+// The interval of x in bp for the lanes of `inside` (bp[0] < x < bp[last]),
+// through the bucket table: from the first interval of x's bucket, a step on
+// wherever x is at or above the interval's upper breakpoint.
+template <class P>
+OSTREL_LANE_INLINE typename P::I bucket_search(typename P::D x, const double *bp, const BucketTable &t,
+                                               typename P::M inside) {
+  typedef typename P::D D;
+  typedef typename P::I I;
+  const D cap = P::splat(static_cast<double>(BucketTable::kBuckets - 1U));
+  // the clipped lanes, NaN among them, look at bucket 0 and keep what they find
+  D position = P::select(inside, (x - P::splat(t.origin)) * P::splat(t.scale), P::splat(0.0));
+  position = P::select(P::greater(position, cap), cap, position);
+  I index = P::gather_index(t.first, P::truncate(position));
+  for (uint32_t s = 0; s < t.steps; ++s) {
+    const typename P::M onward = P::both(inside, P::greater_equal(x, P::gather(bp + 1, index)));
+    index = P::select_index(onward, P::next(index), index);
+  }
+  return index;
+}
+
 // lookup::locate per lane: at or below bp[0] interval 0 at fraction 0.0; at or
 // above bp[last], and NaN, interval last - 1 at fraction 1.0; in between the
 // interval holding x and (x - bp[i]) / width.
 template <class P>
-OSTREL_LANE_INLINE LaneLocation<P> locate(typename P::D x, const double *bp, uint32_t last, typename P::I start) {
+OSTREL_LANE_INLINE LaneLocation<P> locate(typename P::D x, const double *bp, uint32_t last, const BucketTable &buckets,
+                                          typename P::I start) {
   typedef typename P::D D;
   typedef typename P::M M;
   typedef typename P::I I;
@@ -41,11 +62,7 @@ OSTREL_LANE_INLINE LaneLocation<P> locate(typename P::D x, const double *bp, uin
   I index = P::select_index(inside, start, clipped);
   const M missed = P::both(inside, P::negate(found));
   if (P::any(missed)) {
-    for (unsigned l = 0; l < P::kLanes; ++l) {
-      if (P::lane(missed, l)) {
-        P::set_lane(index, l, lookup::bisect_index(P::lane(x, l), bp, last));
-      }
-    }
+    index = P::select_index(missed, bucket_search<P>(x, bp, buckets, missed), index);
   }
   if (!P::all(P::both(inside, found))) {
     lower = P::gather(bp, index);

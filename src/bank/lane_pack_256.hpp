@@ -60,6 +60,13 @@ struct VectorPack {
   static OSTREL_LANE_INLINE D gather(const double *base, I i) {
     return (D)_mm256_i64gather_pd(base, (__m256i)i, 8);
   }
+  static OSTREL_LANE_INLINE I gather_index(const uint64_t *base, I i) {
+    return (I)_mm256_i64gather_epi64(reinterpret_cast<const long long *>(base), (__m256i)i, 8);
+  }
+  static OSTREL_LANE_INLINE I truncate(D v) {  // 0 <= v < 2^31
+    return (I)_mm256_cvtepu32_epi64(_mm256_cvttpd_epi32((__m256d)v));
+  }
+  static OSTREL_LANE_INLINE I next(I i) { return i + splat_index(1U); }
   static OSTREL_LANE_INLINE D select(M m, D a, D b) { return m ? a : b; }
   static OSTREL_LANE_INLINE I select_index(M m, I a, I b) { return m ? a : b; }
   static OSTREL_LANE_INLINE M both(M a, M b) { return a & b; }

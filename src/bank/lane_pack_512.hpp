@@ -40,6 +40,13 @@ struct Pack<8> {
   static OSTREL_LANE_512 D gather(const double *base, I i) {
     return (D)_mm512_i64gather_pd((__m512i)i, base, 8);
   }
+  static OSTREL_LANE_512 I gather_index(const uint64_t *base, I i) {
+    return (I)_mm512_i64gather_epi64((__m512i)i, base, 8);
+  }
+  static OSTREL_LANE_512 I truncate(D v) {  // 0 <= v < 2^31
+    return (I)_mm512_cvtepu32_epi64(_mm512_cvttpd_epi32((__m512d)v));
+  }
+  static OSTREL_LANE_512 I next(I i) { return (I)_mm512_add_epi64((__m512i)i, _mm512_set1_epi64(1)); }
   static OSTREL_LANE_512 D select(M m, D a, D b) { return (D)_mm512_mask_blend_pd(m, (__m512d)b, (__m512d)a); }
   static OSTREL_LANE_512 I select_index(M m, I a, I b) {
     return (I)_mm512_mask_blend_epi64(m, (__m512i)b, (__m512i)a);

@@ -25,10 +25,11 @@ struct LaneSpline {
 
 // spline_lookup_1d per lane, without its writes: the caller stores the cells.
 template <class P>
-OSTREL_LANE_INLINE LaneSpline<P> spline_1d(typename P::D x, const double *bp, uint32_t last, const uint32_t *cell,
-                                           const double *values, const double *secondDerivs) {
+OSTREL_LANE_INLINE LaneSpline<P> spline_1d(typename P::D x, const double *bp, uint32_t last,
+                                           const BucketTable &buckets, const uint32_t *cell, const double *values,
+                                           const double *secondDerivs) {
   LaneSpline<P> s;
-  s.at = locate<P>(x, bp, last, P::load_index(cell));
+  s.at = locate<P>(x, bp, last, buckets, P::load_index(cell));
   s.value = interpolate_cubic<P>(values, secondDerivs, s.at);
   return s;
 }
@@ -79,7 +80,8 @@ OSTREL_LANE_INLINE typename P::D pitch_loop(const ParameterSet &set, const BankT
   const LawScalars &k = set.scalars;
   const Ostrel_Parameters &par = set.tables;
 
-  const LaneLocation<P> ref = locate<P>(fw, par.SpeedRef_bp, set.SpeedRef_points - 1U, P::load_index(a.speedRefIndex + at));
+  const LaneLocation<P> ref = locate<P>(fw, par.SpeedRef_bp, set.SpeedRef_points - 1U, tb.speedRefBuckets,
+                                            P::load_index(a.speedRefIndex + at));
   P::store_index(a.speedRefIndex + at, ref.index);
   const D reference = interpolate_linear<P>(par.SpeedRef_table, ref);
   const D e = reference - fr;
@@ -90,7 +92,8 @@ OSTREL_LANE_INLINE typename P::D pitch_loop(const ParameterSet &set, const BankT
   if (ps.PitchSchedule_points == 0U) {
     d = ((P::splat(k.Period) * e) * P::splat(k.PitchIntegralGain)) - (e - errorPrev);
   } else {
-    const LaneLocation<P> g = locate<P>(fw, ps.PitchSchedule_bp, ps.PitchSchedule_points - 1U, P::splat_index(0U));
+    const LaneLocation<P> g = locate<P>(fw, ps.PitchSchedule_bp, ps.PitchSchedule_points - 1U, tb.scheduleBuckets,
+                                              P::splat_index(0U));
     const D kp = interpolate_linear<P>(ps.PitchProportionalGain_table, g);
     const D ki = interpolate_linear<P>(ps.PitchIntegralGain_table, g);
     d = ((P::splat(k.Period) * e) * ki) - ((e - errorPrev) * kp);
@@ -105,7 +108,7 @@ OSTREL_LANE_INLINE typename P::D pitch_loop(const ParameterSet &set, const BankT
   if (!P::all(atBound)) {
     // the minimum pitch is looked up, and its cells written, where the bound did not act
     const M looked = P::negate(atBound);
-    const LaneSpline<P> mp = spline_1d<P>(fw, par.MinPitch_bp, par.MinPitch_lastIndex, a.minPitchIndex + at,
+    const LaneSpline<P> mp = spline_1d<P>(fw, par.MinPitch_bp, par.MinPitch_lastIndex, tb.minPitchBuckets, a.minPitchIndex + at,
                                           par.MinPitch_table, tb.minPitchSecondDerivs);
     P::store_index(a.minPitchIndex + at, P::select_index(looked, mp.at.index, P::load_index(a.minPitchIndex + at)));
     P::store(a.minPitchFraction + at, P::select(looked, mp.at.fraction, P::load(a.minPitchFraction + at)));
@@ -135,12 +138,14 @@ OSTREL_LANE_INLINE typename P::D torque_loop(const ParameterSet &set, const Bank
 
   const I region = region_index<P>(par.Region_bp, rotor);
   P::store_index(a.regionLimitIndex + at, region);
-  const LaneSpline<P> low = spline_1d<P>(rotor, par.TorqueLow_bp, par.TorqueLow_lastIndex, a.torqueLowIndex + at,
+  const LaneSpline<P> low = spline_1d<P>(rotor, par.TorqueLow_bp, par.TorqueLow_lastIndex, tb.torqueLowBuckets,
+                                         a.torqueLowIndex + at,
                                          par.TorqueLow_table, tb.torqueLowSecondDerivs);
   P::store_index(a.torqueLowIndex + at, low.at.index);
   P::store(a.torqueLowFraction + at, low.at.fraction);
   P::store(a.torqueLowOut + at, low.value);
-  const LaneSpline<P> high = spline_1d<P>(rotor, par.TorqueHigh_bp, par.TorqueHigh_lastIndex, a.torqueHighIndex + at,
+  const LaneSpline<P> high = spline_1d<P>(rotor, par.TorqueHigh_bp, par.TorqueHigh_lastIndex, tb.torqueHighBuckets,
+                                          a.torqueHighIndex + at,
                                           par.TorqueHigh_table, tb.torqueHighSecondDerivs);
   P::store_index(a.torqueHighIndex + at, high.at.index);
   P::store(a.torqueHighFraction + at, high.at.fraction);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "bank/bucket_table.hpp"
 #include "bank/lane_kernels.hpp"
 #include "guard/floating_point_environment.hpp"
 #include "lookup/spline.hpp"
@@ -44,6 +45,14 @@ bank::BankTables make_tables(const ParameterSet &set) {
                  t.torqueHighSweep, t.torqueHighSecondDerivs);
   for (uint32_t i = 0; i < kRegionPoints; ++i) {
     t.regionNumber[i] = static_cast<int32_t>(p.Region_table[i]);  // truncates toward zero, as the law does
+  }
+  t.speedRefBuckets = bank::make_bucket_table(p.SpeedRef_bp, set.SpeedRef_points - 1U);
+  t.minPitchBuckets = bank::make_bucket_table(p.MinPitch_bp, p.MinPitch_lastIndex);
+  t.torqueLowBuckets = bank::make_bucket_table(p.TorqueLow_bp, p.TorqueLow_lastIndex);
+  t.torqueHighBuckets = bank::make_bucket_table(p.TorqueHigh_bp, p.TorqueHigh_lastIndex);
+  const PitchSchedule &schedule = set.pitchSchedule;
+  if (schedule.PitchSchedule_points != 0U) {
+    t.scheduleBuckets = bank::make_bucket_table(schedule.PitchSchedule_bp, schedule.PitchSchedule_points - 1U);
   }
   return t;
 }
