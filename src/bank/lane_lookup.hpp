@@ -55,8 +55,8 @@ OSTREL_LANE_INLINE LaneLocation<P> locate(typename P::D x, const double *bp, uin
   typedef typename P::I I;
   const M below = P::greater_equal(P::splat(bp[0]), x);
   const M inside = P::both(P::negate(below), P::greater(P::splat(bp[last]), x));
-  D lower = P::gather(bp, start);
-  D upper = P::gather(bp + 1, start);
+  D lower, upper;
+  P::gather_pair(bp, start, lower, upper);
   const M found = P::both(P::negate(P::greater(lower, x)), P::greater(upper, x));
   const I clipped = P::select_index(below, P::splat_index(0U), P::splat_index(static_cast<uint32_t>(last - 1U)));
   I index = P::select_index(inside, start, clipped);
@@ -65,8 +65,7 @@ OSTREL_LANE_INLINE LaneLocation<P> locate(typename P::D x, const double *bp, uin
     index = P::select_index(missed, bucket_search<P>(x, bp, buckets, missed), index);
   }
   if (!P::all(P::both(inside, found))) {
-    lower = P::gather(bp, index);
-    upper = P::gather(bp + 1, index);
+    P::gather_pair(bp, index, lower, upper);
   }
   LaneLocation<P> at;
   at.index = index;
@@ -78,8 +77,8 @@ OSTREL_LANE_INLINE LaneLocation<P> locate(typename P::D x, const double *bp, uin
 // ((t[i+1] - t[i]) f) + t[i]
 template <class P>
 OSTREL_LANE_INLINE typename P::D interpolate_linear(const double *table, const LaneLocation<P> &at) {
-  const typename P::D lower = P::gather(table, at.index);
-  const typename P::D upper = P::gather(table + 1, at.index);
+  typename P::D lower, upper;
+  P::gather_pair(table, at.index, lower, upper);
   return ((upper - lower) * at.fraction) + lower;
 }
 
@@ -93,10 +92,9 @@ OSTREL_LANE_INLINE typename P::D interpolate_cubic(const double *v, const double
   const D q = P::splat(1.0) - p;
   const D a = ((p * p) - P::splat(1.0)) * p;
   const D b = ((q * q) - P::splat(1.0)) * q;
-  const D y2Lower = P::gather(y2, at.index);
-  const D y2Upper = P::gather(y2 + 1, at.index);
-  const D vLower = P::gather(v, at.index);
-  const D vUpper = P::gather(v + 1, at.index);
+  D y2Lower, y2Upper, vLower, vUpper;
+  P::gather_pair(y2, at.index, y2Lower, y2Upper);
+  P::gather_pair(v, at.index, vLower, vUpper);
   const D curvature = ((((y2Upper * a) + (y2Lower * b)) * h) * h) * P::splat(lookup::kOneSixth);
   return curvature + (vLower + ((vUpper - vLower) * p));
 }

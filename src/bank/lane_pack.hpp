@@ -35,6 +35,11 @@ struct Pack<1> {
   static OSTREL_LANE_INLINE I load_index(const uint32_t *p) { return *p; }
   static OSTREL_LANE_INLINE void store_index(uint32_t *p, I v) { *p = static_cast<uint32_t>(v); }
   static OSTREL_LANE_INLINE D gather(const double *base, I i) { return base[i]; }
+  // base[i] and base[i + 1]
+  static OSTREL_LANE_INLINE void gather_pair(const double *base, I i, D &lower, D &upper) {
+    lower = base[i];
+    upper = base[i + 1U];
+  }
   static OSTREL_LANE_INLINE I gather_index(const uint64_t *base, I i) { return base[i]; }
   static OSTREL_LANE_INLINE I truncate(D v) { return static_cast<uint64_t>(v); }  // 0 <= v < 2^31
   static OSTREL_LANE_INLINE I next(I i) { return i + 1U; }

@@ -60,6 +60,16 @@ struct VectorPack {
   static OSTREL_LANE_INLINE D gather(const double *base, I i) {
     return (D)_mm256_i64gather_pd(base, (__m256i)i, 8);
   }
+  // base[i] and base[i + 1]: the two neighbours are one 128-bit load per
+  // lane, and two unpacks sort the four pairs into the two packs
+  static OSTREL_LANE_INLINE void gather_pair(const double *base, I i, D &lower, D &upper) {
+    const __m256d lanes02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(base + i[0])),
+                                                 _mm_loadu_pd(base + i[2]), 1);
+    const __m256d lanes13 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(base + i[1])),
+                                                 _mm_loadu_pd(base + i[3]), 1);
+    lower = (D)_mm256_unpacklo_pd(lanes02, lanes13);
+    upper = (D)_mm256_unpackhi_pd(lanes02, lanes13);
+  }
   static OSTREL_LANE_INLINE I gather_index(const uint64_t *base, I i) {
     return (I)_mm256_i64gather_epi64(reinterpret_cast<const long long *>(base), (__m256i)i, 8);
   }

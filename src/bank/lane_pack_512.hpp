@@ -40,6 +40,22 @@ struct Pack<8> {
   static OSTREL_LANE_512 D gather(const double *base, I i) {
     return (D)_mm512_i64gather_pd((__m512i)i, base, 8);
   }
+  // base[i] and base[i + 1]: the two neighbours are one 128-bit load per
+  // lane; unpacks sort each four pairs into two 256-bit halves
+  static OSTREL_LANE_512 void gather_pair(const double *base, I i, D &lower, D &upper) {
+    __m256d lowerHalf[2], upperHalf[2];
+    for (unsigned h = 0; h < 2; ++h) {
+      const unsigned l = 4U * h;
+      const __m256d lanes02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(base + i[l])),
+                                                   _mm_loadu_pd(base + i[l + 2U]), 1);
+      const __m256d lanes13 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(base + i[l + 1U])),
+                                                   _mm_loadu_pd(base + i[l + 3U]), 1);
+      lowerHalf[h] = _mm256_unpacklo_pd(lanes02, lanes13);
+      upperHalf[h] = _mm256_unpackhi_pd(lanes02, lanes13);
+    }
+    lower = (D)_mm512_insertf64x4(_mm512_castpd256_pd512(lowerHalf[0]), lowerHalf[1], 1);
+    upper = (D)_mm512_insertf64x4(_mm512_castpd256_pd512(upperHalf[0]), upperHalf[1], 1);
+  }
   static OSTREL_LANE_512 I gather_index(const uint64_t *base, I i) {
     return (I)_mm512_i64gather_epi64((__m512i)i, base, 8);
   }
