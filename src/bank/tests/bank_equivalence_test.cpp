@@ -19,29 +19,16 @@
 #include "ostrel/bank.hpp"
 #include "ostrel/controller.hpp"
 #include "ostrel/parameter_file.hpp"
+#include "support/bit_pattern.hpp"
 
 namespace {
 
 // 19 = 2 x 8 + 3: the widest steps leave controllers to the scalar one.
 constexpr size_t kControllers = 19;
 
-bool same_bits(double a, double b) {
-  if (std::isnan(a) && std::isnan(b)) {
-    return true;
-  }
-  uint64_t x, y;
-  std::memcpy(&x, &a, sizeof x);
-  std::memcpy(&y, &b, sizeof y);
-  return x == y;
-}
+using ostrel_tools::same_bits;
 
-std::string hex(double v) {
-  uint64_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  std::ostringstream s;
-  s << v << " (0x" << std::hex << bits << ")";
-  return s.str();
-}
+std::string hex(double v) { return ostrel_tools::describe_bits(v); }
 
 // The first state field where two records differ, or the empty string: every
 // double from the notch states to the minimum pitch's second derivatives,
