@@ -45,8 +45,21 @@ struct BankArrays {
   uint32_t *torqueLowIndex, *torqueHighIndex, *minPitchIndex;
 };
 
+// Where a search starts once an input has left its interval: the input's
+// bucket, (x - bp[0]) * scale truncated (at most kBuckets - 1), names the
+// first interval an input of that bucket can lie in, and at most `steps`
+// intervals further on lies its own.
+struct BucketTable {
+  static constexpr uint32_t kBuckets = 256;
+  double origin;  // bp[0]
+  double scale;   // buckets per unit of the input
+  uint32_t steps;
+  uint64_t first[kBuckets];
+};
+
 // What the set gives every controller alike: the spline tables' second
-// derivatives (and the sweep that made them) and the region numbers.
+// derivatives (and the sweep that made them), the region numbers, and the
+// bucket tables of the searches.
 struct BankTables {
   double minPitchSweep[kMinPitchPoints];
   double minPitchSecondDerivs[kMinPitchPoints];
@@ -55,6 +68,7 @@ struct BankTables {
   double torqueHighSweep[kTorqueHighPoints];
   double torqueHighSecondDerivs[kTorqueHighPoints];
   int32_t regionNumber[kRegionPoints];  // Region_table, truncated toward zero
+  BucketTable speedRefBuckets, minPitchBuckets, torqueLowBuckets, torqueHighBuckets, scheduleBuckets;
 };
 
 }  // namespace bank

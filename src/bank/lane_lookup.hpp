@@ -2,7 +2,8 @@
 // same operations and the same bits as lookup::locate, interpolate_linear and
 // spline_lookup_1d, lane by lane.
 //
-// Each lane first probes the interval its cell names (loaded as one gather);
+// Each lane first probes the interval its cell names (both breakpoints in one
+// paired load);
 // the lanes whose input has left it search from their bucket of the set's
 // bucket table (bucket_table.hpp). The interval an input lies in is unique,
 // so where the search starts never changes the result.
