@@ -3,10 +3,9 @@
 // spline_lookup_1d, lane by lane.
 //
 // Each lane first probes the interval its cell names (both breakpoints in one
-// paired load);
-// the lanes whose input has left it search from their bucket of the set's
-// bucket table (bucket_table.hpp). The interval an input lies in is unique,
-// so where the search starts never changes the result.
+// paired load); the lanes whose input has left it search from their bucket of
+// the set's bucket table (bucket_table.hpp). The interval an input lies in is
+// unique, so where the search starts never changes the result.
 #pragma once
 
 #include <cstdint>
