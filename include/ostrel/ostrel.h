@@ -204,6 +204,43 @@ OSTREL_INSTANCE_API ostrel_status ostrel_step_each(ostrel_instance *const *insta
                                                    double *pitch_command_deg, double *torque_command_nm,
                                                    ostrel_outputs *outputs);
 
+/* Banks: `count` controllers on one parameter set, stepped together; for a
+ * fleet or a farm. Each controller of a bank is an instance's controller on
+ * the same set: the same history of initializations and measurements gives
+ * it the same commands and states, bit for bit (a NaN's sign or payload
+ * aside). The bank keeps every state field as an array over its controllers
+ * and steps 8 of them per instruction where the processor runs AVX-512F, 4
+ * where it runs AVX2, one at a time elsewhere. A bank pointer is refused by
+ * the instance functions and the other way round (OSTREL_ERROR_NOT_AN_INSTANCE
+ * for both). */
+typedef struct ostrel_bank ostrel_bank;
+
+/* Bytes and alignment of the memory ostrel_bank_place needs for `count`
+ * controllers; the size is 0 when count is too large to address. */
+OSTREL_INSTANCE_API size_t ostrel_bank_size(size_t count);
+OSTREL_INSTANCE_API size_t ostrel_bank_align(void);
+/* A new bank of `count` controllers on a copy of `set`, every state all-zero
+ * bits as in a new instance: on the heap, or in the caller's memory without
+ * allocating (which must stay in place while the bank lives). NULL when set
+ * is NULL, memory runs out, or the memory is NULL, smaller than
+ * ostrel_bank_size(count) or not aligned to ostrel_bank_align(). */
+OSTREL_INSTANCE_API ostrel_bank *ostrel_bank_create(const ostrel_parameters *set, size_t count);
+OSTREL_INSTANCE_API ostrel_bank *ostrel_bank_place(void *memory, size_t size, const ostrel_parameters *set,
+                                                   size_t count);
+/* Ends a bank as ostrel_destroy ends an instance; NULL is ignored. */
+OSTREL_INSTANCE_API void ostrel_bank_destroy(ostrel_bank *bank);
+/* ostrel_initialize on every controller. */
+OSTREL_INSTANCE_API ostrel_status ostrel_bank_initialize(ostrel_bank *bank);
+/* One control period of every controller: controller k reads
+ * rotor_speed_rpm[k] and wind_speed_mps[k] and writes pitch_command_deg[k] and
+ * torque_command_nm[k], for k < count. A bank never initialized initializes
+ * first. */
+OSTREL_INSTANCE_API ostrel_status ostrel_bank_step(ostrel_bank *bank, const double *rotor_speed_rpm,
+                                                   const double *wind_speed_mps, double *pitch_command_deg,
+                                                   double *torque_command_nm);
+/* Controllers the bank steps per instruction: 1, 4 or 8. */
+OSTREL_INSTANCE_API ostrel_status ostrel_bank_lanes(const ostrel_bank *bank, uint32_t *lanes);
+
 #ifdef __cplusplus
 }
 #endif

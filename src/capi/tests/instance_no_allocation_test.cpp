@@ -67,4 +67,39 @@ TEST(InstanceNoAllocation, EveryOtherCallAllocatesNothing) {
   EXPECT_NE(out.torque_command_nm, 0.0) << "the loop drove the controller";
 }
 
+TEST(InstanceNoAllocation, BankCreateAllocatesOncePlacedBankNever) {
+  constexpr size_t kCount = 37;
+  alignas(64) static unsigned char memory[1 << 16];
+  ASSERT_LE(ostrel_bank_size(kCount), sizeof memory);
+  static double rotor[kCount], wind[kCount], pitch[kCount], torque[kCount];
+
+  AllocationWindow window;
+  ostrel_bank *created = ostrel_bank_create(ostrel_parameters_builtin(), kCount);
+  const long afterCreate = window.allocationCalls();
+  ostrel_bank *placed = ostrel_bank_place(memory, sizeof memory, ostrel_parameters_builtin(), kCount);
+  ostrel_bank_initialize(placed);
+  for (long n = 0; n < 20000; ++n) {
+    for (size_t k = 0; k < kCount; ++k) {
+      const double t = static_cast<double>(n) * 0.01 + static_cast<double>(k);
+      rotor[k] = 4.2 + 1.8 * std::sin(t * 0.05);
+      wind[k] = 13.0 + 10.5 * std::sin(t * 0.011);
+    }
+    ostrel_bank_step(placed, rotor, wind, pitch, torque);
+  }
+  uint32_t lanes = 0;
+  ostrel_bank_lanes(placed, &lanes);
+  ostrel_bank_destroy(placed);
+  const long beforeDestroy = window.releaseCalls();
+  ostrel_bank_destroy(created);
+  window.stop();
+
+  ASSERT_NE(created, nullptr);
+  ASSERT_NE(placed, nullptr);
+  EXPECT_EQ(afterCreate, 1);
+  EXPECT_EQ(window.allocationCalls(), 1);
+  EXPECT_EQ(beforeDestroy, 0);
+  EXPECT_EQ(window.releaseCalls(), 1);
+  EXPECT_NE(torque[0], 0.0) << "the loop drove the bank";
+}
+
 }  // namespace
