@@ -79,9 +79,12 @@ void CsvWriter::flush() {
   file_.flush();
 }
 
+// Completing twice (commit() after complete()) writes nothing more.
 void CsvWriter::complete() {
-  file_.write(buffer_);
-  buffer_.clear();
+  if (!buffer_.empty()) {
+    file_.write(buffer_);
+    buffer_.clear();
+  }
   file_.complete();
 }
 
