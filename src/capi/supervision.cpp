@@ -1,0 +1,34 @@
+// The supervisor of an instance: switched on once for the instance's life,
+// asked for its trip, and the trips' names.
+#include "capi/instance.hpp"
+
+extern "C" {
+
+ostrel_status ostrel_supervise(ostrel_instance *instance) {
+  const ostrel_status status = ostrel::capi::check_instance(instance);
+  if (status != OSTREL_OK) {
+    return status;
+  }
+  instance->supervised = 1U;  // a second call changes nothing
+  return OSTREL_OK;
+}
+
+ostrel_status ostrel_supervisor_trip(const ostrel_instance *instance, uint32_t *trip, uint32_t *trip_step) {
+  const ostrel_status status = ostrel::capi::check_instance(instance);
+  if (status != OSTREL_OK) {
+    return status;
+  }
+  if (trip == nullptr || trip_step == nullptr) {
+    return OSTREL_ERROR_NULL_ARGUMENT;
+  }
+  const bool supervised = instance->supervised != 0U;
+  *trip = supervised ? static_cast<uint32_t>(instance->supervisor.trip()) : 0U;
+  *trip_step = supervised ? instance->supervisor.trip_step() : 0U;
+  return OSTREL_OK;
+}
+
+const char *ostrel_trip_name(uint32_t trip) {
+  return trip < ostrel::kTripCodes ? ostrel::trip_name(static_cast<ostrel::Trip>(trip)) : "unknown";
+}
+
+}  // extern "C"
