@@ -11,9 +11,10 @@ module ostrel_instance
             ostrel_reset, ostrel_snapshot_size, ostrel_snapshot, ostrel_restore
   public :: ostrel_parameters_builtin, ostrel_parameters_read, ostrel_parameters_free, ostrel_parameters_fingerprint, &
             ostrel_create_on, ostrel_place_on, ostrel_fingerprint, ostrel_run, c_string
-  public :: ostrel_supervise, ostrel_supervisor_trip, ostrel_trip_name, ostrel_trip_none, ostrel_trip_reverse_rotation
+  public :: ostrel_supervise, ostrel_supervisor_trip, ostrel_trip_name, ostrel_trip_none, ostrel_trip_reverse_rotation, &
+            ostrel_error_not_supervised
 
-  integer(c_int32_t), parameter :: ostrel_ok = 0
+  integer(c_int32_t), parameter :: ostrel_ok = 0, ostrel_error_not_supervised = 8
   integer(c_int32_t), parameter :: ostrel_trip_none = 0, ostrel_trip_reverse_rotation = 2
   integer(c_int32_t), parameter :: ostrel_api_version_of_this_module = 3
 

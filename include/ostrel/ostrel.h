@@ -105,6 +105,7 @@ typedef int32_t ostrel_status;
 #define OSTREL_ERROR_SNAPSHOT_VERSION 5  /* a snapshot of another format version */
 #define OSTREL_ERROR_SNAPSHOT_DAMAGED 6  /* a snapshot whose contents were changed */
 #define OSTREL_ERROR_SNAPSHOT_OTHER_SET 7 /* a snapshot of an instance on another parameter set (version 2) */
+#define OSTREL_ERROR_NOT_SUPERVISED 8    /* ostrel_supervisor_trip of an unsupervised instance (version 3) */
 
 /* The library's version, "MAJOR.MINOR.PATCH". */
 OSTREL_INSTANCE_API const char *ostrel_version(void);
@@ -229,9 +230,10 @@ OSTREL_INSTANCE_API ostrel_status ostrel_step_each(ostrel_instance *const *insta
  * restoring a snapshot of an unsupervised instance. A second call changes
  * nothing. */
 OSTREL_INSTANCE_API ostrel_status ostrel_supervise(ostrel_instance *instance);
-/* The trip (0 while running, and for an unsupervised instance) and the step
- * that tripped, counted from the first supervised step since the last reset
- * (0 while running). */
+/* The trip (0 while running) and the step that tripped, counted from the
+ * first supervised step since the last reset (0 while running).
+ * OSTREL_ERROR_NOT_SUPERVISED for an instance that is not supervised: the
+ * call that tells a host whether an instance is. */
 OSTREL_INSTANCE_API ostrel_status ostrel_supervisor_trip(const ostrel_instance *instance, uint32_t *trip,
                                                          uint32_t *trip_step);
 #define OSTREL_TRIP_NONE 0

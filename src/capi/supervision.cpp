@@ -21,9 +21,11 @@ ostrel_status ostrel_supervisor_trip(const ostrel_instance *instance, uint32_t *
   if (trip == nullptr || trip_step == nullptr) {
     return OSTREL_ERROR_NULL_ARGUMENT;
   }
-  const bool supervised = instance->supervised != 0U;
-  *trip = supervised ? static_cast<uint32_t>(instance->supervisor.trip()) : 0U;
-  *trip_step = supervised ? instance->supervisor.trip_step() : 0U;
+  if (instance->supervised == 0U) {
+    return OSTREL_ERROR_NOT_SUPERVISED;
+  }
+  *trip = static_cast<uint32_t>(instance->supervisor.trip());
+  *trip_step = instance->supervisor.trip_step();
   return OSTREL_OK;
 }
 

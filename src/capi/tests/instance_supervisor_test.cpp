@@ -42,6 +42,13 @@ Trip trip_of(const ostrel_instance *instance) {
   return t;
 }
 
+bool supervised(const ostrel_instance *instance) {
+  uint32_t trip = 0, tripStep = 0;
+  const ostrel_status status = ostrel_supervisor_trip(instance, &trip, &tripStep);
+  EXPECT_TRUE(status == OSTREL_OK || status == OSTREL_ERROR_NOT_SUPERVISED) << ostrel_status_text(status);
+  return status == OSTREL_OK;
+}
+
 ostrel_outputs step(ostrel_instance *instance, double rpm, double wind) {
   const ostrel_inputs in = measurements(rpm, wind);
   ostrel_outputs out;
@@ -199,7 +206,7 @@ TEST(InstanceSupervisor, BatchesTripAsSingleSteps) {
   EXPECT_EQ(trip_of(run.get()).code, OSTREL_TRIP_REVERSE_ROTATION);
   EXPECT_EQ(trip_of(run.get()).step, 1201U);
   EXPECT_EQ(trip_of(each[0].get()).step, 1201U);
-  EXPECT_EQ(trip_of(each[1].get()).code, OSTREL_TRIP_NONE);
+  EXPECT_FALSE(supervised(each[1].get()));
   double feathering = pitch[1199];
   for (std::size_t k = 1200; k < count; ++k) {
     feathering = pitch_towards_feather(feathering);
@@ -227,6 +234,7 @@ TEST(InstanceSupervisor, ASnapshotOfATrippedInstanceRestoresTripped) {
   const std::vector<unsigned char> bytes = snapshot_of(original.get());
   Instance restored = new_instance();  // unsupervised: the snapshot makes it supervised
   ASSERT_EQ(ostrel_restore(restored.get(), bytes.data(), bytes.size()), OSTREL_OK);
+  ASSERT_TRUE(supervised(restored.get()));
   EXPECT_EQ(trip_of(restored.get()).code, OSTREL_TRIP_REVERSE_ROTATION);
   EXPECT_EQ(trip_of(restored.get()).step, 1001U);
   EXPECT_EQ(snapshot_of(restored.get()), bytes);
@@ -246,10 +254,9 @@ TEST(InstanceSupervisor, SnapshotsWithoutASupervisorRestoreUnsupervised) {
   for (const std::vector<unsigned char> *bytes : {&unsupervised, &older}) {
     Instance instance = tripped_instance();
     ASSERT_EQ(ostrel_restore(instance.get(), bytes->data(), bytes->size()), OSTREL_OK);
-    EXPECT_EQ(trip_of(instance.get()).code, OSTREL_TRIP_NONE);
+    EXPECT_FALSE(supervised(instance.get()));
     // unsupervised now: a reverse rotation passes through to the law
     expect_same(step(instance.get(), -1.0, 11.0), step(bare.get(), -1.0, 11.0), 0);
-    EXPECT_EQ(trip_of(instance.get()).code, OSTREL_TRIP_NONE);
     ASSERT_EQ(ostrel_restore(bare.get(), unsupervised.data(), unsupervised.size()), OSTREL_OK);
   }
 }
@@ -318,6 +325,11 @@ TEST(InstanceSupervisor, NamesAndRefusals) {
   EXPECT_EQ(ostrel_supervise(nullptr), OSTREL_ERROR_NULL_ARGUMENT);
   EXPECT_EQ(ostrel_supervisor_trip(nullptr, &trip, &tripStep), OSTREL_ERROR_NULL_ARGUMENT);
   Instance instance = new_instance();
+  EXPECT_EQ(ostrel_supervisor_trip(instance.get(), &trip, &tripStep), OSTREL_ERROR_NOT_SUPERVISED);
+  EXPECT_STREQ(ostrel_status_text(OSTREL_ERROR_NOT_SUPERVISED), "the instance is not supervised");
+  EXPECT_EQ(ostrel_supervise(instance.get()), OSTREL_OK);
+  EXPECT_EQ(ostrel_supervise(instance.get()), OSTREL_OK);  // twice: no change
+  EXPECT_TRUE(supervised(instance.get()));
   EXPECT_EQ(ostrel_supervisor_trip(instance.get(), nullptr, &tripStep), OSTREL_ERROR_NULL_ARGUMENT);
   EXPECT_EQ(ostrel_supervisor_trip(instance.get(), &trip, nullptr), OSTREL_ERROR_NULL_ARGUMENT);
   alignas(16) static unsigned char memory[1 << 16];
