@@ -11,9 +11,12 @@ module ostrel_instance
             ostrel_reset, ostrel_snapshot_size, ostrel_snapshot, ostrel_restore
   public :: ostrel_parameters_builtin, ostrel_parameters_read, ostrel_parameters_free, ostrel_parameters_fingerprint, &
             ostrel_create_on, ostrel_place_on, ostrel_fingerprint, ostrel_run, c_string
+  public :: ostrel_supervise, ostrel_supervisor_trip, ostrel_trip_name, ostrel_trip_none, ostrel_trip_reverse_rotation, &
+            ostrel_error_not_supervised
 
-  integer(c_int32_t), parameter :: ostrel_ok = 0
-  integer(c_int32_t), parameter :: ostrel_api_version_of_this_module = 2
+  integer(c_int32_t), parameter :: ostrel_ok = 0, ostrel_error_not_supervised = 8
+  integer(c_int32_t), parameter :: ostrel_trip_none = 0, ostrel_trip_reverse_rotation = 2
+  integer(c_int32_t), parameter :: ostrel_api_version_of_this_module = 3
 
   type, bind(c) :: ostrel_inputs
     real(c_double) :: rotor_speed_rpm
@@ -143,6 +146,22 @@ module ostrel_instance
       real(c_double), intent(in) :: rotor_speed_rpm(*), wind_speed_mps(*)
       real(c_double), intent(out) :: pitch_command_deg(*), torque_command_nm(*)
       type(c_ptr), value :: outputs
+    end function
+    ! The supervisor (API version 3): on from this call for the instance's life.
+    integer(c_int32_t) function ostrel_supervise(instance) bind(c, name='ostrel_supervise')
+      import :: c_ptr, c_int32_t
+      type(c_ptr), value :: instance
+    end function
+    ! uint32_t in C: the trip code and step fit a signed integer
+    integer(c_int32_t) function ostrel_supervisor_trip(instance, trip, trip_step) bind(c, name='ostrel_supervisor_trip')
+      import :: c_ptr, c_int32_t
+      type(c_ptr), value :: instance
+      integer(c_int32_t), intent(out) :: trip, trip_step
+    end function
+    ! a C string: text_of(ostrel_trip_name(trip))
+    type(c_ptr) function ostrel_trip_name(trip) bind(c, name='ostrel_trip_name')
+      import :: c_ptr, c_int32_t
+      integer(c_int32_t), value :: trip
     end function
   end interface
 

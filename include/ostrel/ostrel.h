@@ -58,7 +58,7 @@ extern "C" {
 /* Layout of the records below, the status codes and the functions' meaning.
  * ostrel_api_version() returns the value the library was built with; a
  * binding written for this header checks it before the first call. */
-#define OSTREL_API_VERSION 2
+#define OSTREL_API_VERSION 3
 
 /* One controller. Opaque: only a pointer to it is ever handed out. */
 typedef struct ostrel_instance ostrel_instance;
@@ -105,6 +105,7 @@ typedef int32_t ostrel_status;
 #define OSTREL_ERROR_SNAPSHOT_VERSION 5  /* a snapshot of another format version */
 #define OSTREL_ERROR_SNAPSHOT_DAMAGED 6  /* a snapshot whose contents were changed */
 #define OSTREL_ERROR_SNAPSHOT_OTHER_SET 7 /* a snapshot of an instance on another parameter set (version 2) */
+#define OSTREL_ERROR_NOT_SUPERVISED 8    /* ostrel_supervisor_trip of an unsupervised instance (version 3) */
 
 /* The library's version, "MAJOR.MINOR.PATCH". */
 OSTREL_INSTANCE_API const char *ostrel_version(void);
@@ -167,18 +168,23 @@ OSTREL_INSTANCE_API ostrel_status ostrel_step(ostrel_instance *instance, const o
 /* Back to the state of a new instance. */
 OSTREL_INSTANCE_API ostrel_status ostrel_reset(ostrel_instance *instance);
 
-/* Bytes of a snapshot: the whole state of an instance. A snapshot holds no
+/* Bytes of a snapshot: the whole state of an instance, its supervisor's
+ * included (API version 3: 96 bytes more than version 2). A snapshot holds no
  * address, so it may be restored into any instance of any process of this
  * machine type, and equal histories give byte-identical snapshots. */
 OSTREL_INSTANCE_API size_t ostrel_snapshot_size(void);
 /* Writes the instance's state into buffer (any alignment, at least
- * ostrel_snapshot_size() bytes). */
+ * ostrel_snapshot_size() bytes; exactly that many are written). */
 OSTREL_INSTANCE_API ostrel_status ostrel_snapshot(const ostrel_instance *instance, void *buffer, size_t size);
 /* Takes over the state a snapshot holds. A buffer that is too small, holds no
  * snapshot, one of another format version, one whose bytes were changed, or
  * one taken from an instance on a set of another fingerprint is refused and
- * the instance keeps its state. Snapshots of API version 1 (format 1, a few
- * bytes shorter) restore into instances on the built-in set. */
+ * the instance keeps its state. The instance is supervised afterwards exactly
+ * when the snapshot's was, and a tripped supervisor stays tripped. Snapshots
+ * of API version 2, given with their own length (ostrel_snapshot_size() - 96
+ * bytes), restore as unsupervised; those of API version 1 (format 1, a few
+ * bytes shorter still) restore as unsupervised into instances on the
+ * built-in set. */
 OSTREL_INSTANCE_API ostrel_status ostrel_restore(ostrel_instance *instance, const void *buffer, size_t size);
 
 /* Copies of the instance's records, laid out as Ostrel_Inputs, Ostrel_Outputs
@@ -240,6 +246,42 @@ OSTREL_INSTANCE_API ostrel_status ostrel_bank_step(ostrel_bank *bank, const doub
                                                    double *torque_command_nm);
 /* Controllers the bank steps per instruction: 1, 4 or 8. */
 OSTREL_INSTANCE_API ostrel_status ostrel_bank_lanes(const ostrel_bank *bank, uint32_t *lanes);
+
+/* The supervisor (API version 3), opt-in per instance. From ostrel_supervise
+ * on, every step of the instance, single or batch, goes through a supervisor
+ * on the default limits of the instance's set (docs/supervisor.md): it trips
+ * on overspeed, reverse rotation (the rotor speed below zero, at once), stall
+ * under load, or a measurement that is not finite for 0.1 s, and from the
+ * tripping step on the commands are its shutdown's demands: pitch towards
+ * 90 degrees at MaxPitchIncrement per step, torque to zero at MaxTorqueRate
+ * per step, from the last commands returned. The instance API has no measured
+ * pitch, so the stuck pitch actuator trip is off. While nothing trips, the
+ * outputs are the bare law's bit for bit (for finite measurements: the law is
+ * given the last finite one in place of one that is not). Once tripped, the
+ * outputs' pitch_command_deg and torque_command_nm are the demands; every
+ * other field stays the law's, and the law's own commands are in the
+ * instance's records (ostrel_read_records: PitchCmd and TorqueCmd of
+ * Ostrel_Outputs). A trip lasts for the run: ostrel_reset ends the run and
+ * clears it (the instance stays supervised); a snapshot carries it.
+ * Supervision is for the instance's life: nothing switches it off, short of
+ * restoring a snapshot of an unsupervised instance. A second call changes
+ * nothing. */
+OSTREL_INSTANCE_API ostrel_status ostrel_supervise(ostrel_instance *instance);
+/* The trip (0 while running) and the step that tripped, counted from the
+ * first supervised step since the last reset (0 while running).
+ * OSTREL_ERROR_NOT_SUPERVISED for an instance that is not supervised: the
+ * call that tells a host whether an instance is. */
+OSTREL_INSTANCE_API ostrel_status ostrel_supervisor_trip(const ostrel_instance *instance, uint32_t *trip,
+                                                         uint32_t *trip_step);
+#define OSTREL_TRIP_NONE 0
+#define OSTREL_TRIP_OVERSPEED 1
+#define OSTREL_TRIP_REVERSE_ROTATION 2
+#define OSTREL_TRIP_STALL_UNDER_LOAD 3
+#define OSTREL_TRIP_MEASUREMENT_NOT_FINITE 4
+#define OSTREL_TRIP_PITCH_ACTUATOR_STUCK 5 /* never in the instance API: it has no measured pitch */
+/* "none", "overspeed", "reverse rotation", "stall under load", "measurement
+ * not finite", "pitch actuator stuck"; "unknown" for any other value. */
+OSTREL_INSTANCE_API const char *ostrel_trip_name(uint32_t trip);
 
 #ifdef __cplusplus
 }

@@ -24,9 +24,9 @@ bool arrays_given(const Arrays &a) {
          a.torqueCommandNm != nullptr;
 }
 
-// Step k of a batch on `controller`, the results into entry k of the arrays.
-void step_into(ostrel::Controller &controller, const Arrays &a, size_t k) {
-  const ostrel::StepResult r = controller.step_unguarded(a.rotorSpeedRpm[k], a.windSpeedMps[k]);
+// Step k of a batch on `instance`, the results into entry k of the arrays.
+void step_into(ostrel_instance &instance, const Arrays &a, size_t k) {
+  const ostrel::StepResult r = ostrel::capi::step_instance(instance, a.rotorSpeedRpm[k], a.windSpeedMps[k]);
   a.pitchCommandDeg[k] = r.commands.pitchDeg;
   a.torqueCommandNm[k] = r.commands.torqueNm;
   if (a.outputs != nullptr) {
@@ -54,7 +54,7 @@ ostrel_status ostrel_run(ostrel_instance *instance, size_t count, const double *
   }
   const ostrel::capi::CallEnvironment environment;
   for (size_t k = 0; k < count; ++k) {
-    step_into(instance->controller, a, k);
+    step_into(*instance, a, k);
   }
   return OSTREL_OK;
 }
@@ -77,7 +77,7 @@ ostrel_status ostrel_step_each(ostrel_instance *const *instances, size_t count, 
   }
   const ostrel::capi::CallEnvironment environment;
   for (size_t k = 0; k < count; ++k) {
-    step_into(instances[k]->controller, a, k);
+    step_into(*instances[k], a, k);
   }
   return OSTREL_OK;
 }

@@ -1,5 +1,5 @@
-// Initialization, step and reset of an instance: the C++ controller's, with
-// the step's result copied into the caller's plain record.
+// Initialization, step and reset of an instance: the C++ controller's (and
+// its supervisor's), with the step's result copied into the caller's plain record.
 #include "capi/call_environment.hpp"
 #include "capi/instance.hpp"
 #include "capi/output_copy.hpp"
@@ -25,7 +25,7 @@ ostrel_status ostrel_step(ostrel_instance *instance, const ostrel_inputs *inputs
   }
   const ostrel::capi::CallEnvironment environment;
   *outputs =
-      ostrel::capi::to_outputs(instance->controller.step_unguarded(inputs->rotor_speed_rpm, inputs->wind_speed_mps));
+      ostrel::capi::to_outputs(ostrel::capi::step_instance(*instance, inputs->rotor_speed_rpm, inputs->wind_speed_mps));
   return OSTREL_OK;
 }
 
@@ -34,7 +34,9 @@ ostrel_status ostrel_reset(ostrel_instance *instance) {
   if (status != OSTREL_OK) {
     return status;
   }
+  // a reset ends the run: a tripped supervisor is back to running, and stays on
   instance->controller.reset();
+  instance->supervisor.reset();
   return OSTREL_OK;
 }
 

@@ -30,6 +30,8 @@ const char *ostrel_status_text(ostrel_status status) {
       return "the snapshot's contents were changed";
     case OSTREL_ERROR_SNAPSHOT_OTHER_SET:
       return "the snapshot was taken from an instance on another parameter set (another fingerprint)";
+    case OSTREL_ERROR_NOT_SUPERVISED:
+      return "the instance is not supervised";
     default:
       return "unknown status";
   }

@@ -15,6 +15,8 @@ ostrel_instance *construct(void *memory, uint64_t tag, const ostrel::ParameterSe
   ostrel_instance *instance = static_cast<ostrel_instance *>(memory);
   instance->tag = tag;
   new (&instance->controller) ostrel::Controller(set);  // every record all-zero bits
+  instance->supervised = 0U;
+  new (&instance->supervisor) ostrel::Supervisor(ostrel::default_supervisor_limits(set));
   return instance;
 }
 
@@ -58,6 +60,7 @@ void ostrel_destroy(ostrel_instance *instance) {
   }
   const bool created = instance->tag == ostrel::capi::kCreatedTag;
   instance->tag = 0;  // a placed instance's memory now holds none
+  instance->supervisor.~Supervisor();
   instance->controller.~Controller();
   if (created) {
     std::free(instance);

@@ -20,12 +20,14 @@ class Bank:
         for rotor_rpm, wind_mps in periods:          # two arrays of 1000 values each
             pitch_deg, torque_nm = bank.step(rotor_rpm, wind_mps)
 
-    Bank(count, library=None, parameters=None): library and parameters as for
-    Controller(independent=True). Arrays are numpy arrays when numpy is
+    Bank(count, library=None, parameters=None, supervisor=False): library,
+    parameters and supervisor as for Controller(independent=True); a
+    supervised bank gives each controller a supervisor of its own (`trips`,
+    `trip_steps`). Arrays are numpy arrays when numpy is
     there, else array('d'); any sequence of numbers is accepted.
     """
 
-    def __init__(self, count, library=None, parameters=None):
+    def __init__(self, count, library=None, parameters=None, supervisor=False):
         if count < 1:
             raise ValueError("a bank holds at least one controller, not %d" % count)
         self._api = api = _instance_library(library)
@@ -45,6 +47,9 @@ class Bank:
             if handle:
                 api.ostrel_parameters_free(handle)
         self._closed = False
+        if supervisor:
+            for instance in self._instances:
+                api.check(api.ostrel_supervise(instance), "ostrel_supervise")
 
     def __enter__(self):
         return self
@@ -80,6 +85,20 @@ class Bank:
         self._api.check(self._api.ostrel_step_each(instances, self.count, rotor_pointer, wind_pointer, pitch_pointer,
                                                    torque_pointer, rows_pointer), "ostrel_step_each")
         return rows if signals else (pitch, torque)
+
+    def _trips(self):
+        return [self._api.supervisor_trip(instance) for instance in self._checked()]
+
+    @property
+    def trips(self):
+        """Each controller's trip: "none" while running (and in an
+        unsupervised bank), else its name."""
+        return [trip[0] if trip is not None else "none" for trip in self._trips()]
+
+    @property
+    def trip_steps(self):
+        """The step each controller tripped on, counted from 1; 0 while running."""
+        return [trip[1] if trip is not None else 0 for trip in self._trips()]
 
     @property
     def fingerprint(self):

@@ -71,7 +71,7 @@ def _exported_library_path(library):
 class Controller:
     """A controller of the 15 MW turbine's law, driven once per 0.01 s.
 
-    Controller(library=None, independent=False, parameters=None)
+    Controller(library=None, independent=False, parameters=None, supervisor=False)
 
     independent=True gives an IndependentController: a controller of its own
     in the instance library, as many as wanted. independent=False gives a
@@ -83,12 +83,15 @@ class Controller:
     OSTREL_LIBRARY names, else finds one (see ostrel.library).
     parameters: a parameter-set file for an independent controller; None
     runs the built-in set.
+    supervisor: True puts an independent controller's every step through the
+    supervisor (docs/supervisor.md); `trip` and `trip_step` tell whether and
+    when it tripped.
 
     Every controller tells which law it runs: `fingerprint` (16 hex digits)
     and `law` (library, version and set in words).
     """
 
-    def __new__(cls, library=None, independent=False, parameters=None):
+    def __new__(cls, library=None, independent=False, parameters=None, supervisor=False):
         if cls is Controller:
             if independent:
                 cls = IndependentController
@@ -123,16 +126,21 @@ class IndependentController(Controller):
     memory this object owns. Any number may live in one process; close()
     (or the end of the object) releases it.
 
-    IndependentController(library=None, parameters=None)
+    IndependentController(library=None, parameters=None, supervisor=False)
 
     library: the instance library, or an exported-record library whose
     instance library lies beside it; None takes OSTREL_LIBRARY, else finds it.
     parameters: a parameter-set file (docs/parameter-sets.md); None runs the
     built-in set. A file the reader refuses raises ParameterSetError naming
     file, line and key.
+    supervisor: True supervises every step from the first one on: once a
+    trip fires, the commands are the shutdown's (pitch to feather, torque to
+    zero at the set's rate limits) for the rest of the run; reset() ends the
+    run and clears the trip. While nothing trips, the commands are the law's,
+    bit for bit.
     """
 
-    def __init__(self, library=None, independent=True, parameters=None):
+    def __init__(self, library=None, independent=True, parameters=None, supervisor=False):
         # an instance library gives independent controllers whatever was asked
         self._api = _instance_library(library)
         self.library_path = self._api.path
@@ -142,6 +150,8 @@ class IndependentController(Controller):
         self._inputs = InstanceInputs()
         self._outputs = InstanceOutputs()
         self._closed = False
+        if supervisor:
+            self._api.check(self._api.ostrel_supervise(self._instance()), "ostrel_supervise")
 
     def _new_memory(self):
         if self.parameters_path is None:
@@ -164,8 +174,28 @@ class IndependentController(Controller):
         """Which library and set: "Ostrel 1.0.0, built-in set ..., at PATH; running set ..."."""
         return "%s; running set %s" % (self._api.describe(), self.fingerprint)
 
+    @property
+    def supervised(self):
+        """Whether the steps go through the supervisor (a restored snapshot
+        decides it anew: that of an unsupervised controller switches it off)."""
+        return self._api.supervisor_trip(self._instance()) is not None
+
+    @property
+    def trip(self):
+        """The supervisor's trip: "none" while running (and for an
+        unsupervised controller), else its name, e.g. "reverse rotation"."""
+        trip = self._api.supervisor_trip(self._instance())
+        return trip[0] if trip is not None else "none"
+
+    @property
+    def trip_step(self):
+        """The step that tripped, counted from 1 since the last reset; 0 while running."""
+        trip = self._api.supervisor_trip(self._instance())
+        return trip[1] if trip is not None else 0
+
     def __copy__(self):
-        """A new controller on the same library and set, in this one's state."""
+        """A new controller on the same library and set, in this one's state
+        (its supervisor's too)."""
         twin = IndependentController(self.library_path, parameters=self.parameters_path)
         twin.restore(self.snapshot())
         return twin
@@ -221,7 +251,8 @@ class IndependentController(Controller):
         self._instance()
 
     def reset(self):
-        """Back to the state of a new controller."""
+        """Back to the state of a new controller; a supervised one stays
+        supervised, its trip cleared."""
         self._api.check(self._api.ostrel_reset(self._instance()), "ostrel_reset")
 
     def snapshot(self):
@@ -282,9 +313,12 @@ class SharedController(Controller):
     of the file starts from a fresh load.
     """
 
-    def __init__(self, library=None, independent=False, parameters=None):
+    def __init__(self, library=None, independent=False, parameters=None, supervisor=False):
         if independent:
             raise ValueError("a SharedController is not independent")
+        if supervisor:
+            raise ValueError("the supervisor watches independent controllers only "
+                             "(Controller(..., independent=True, supervisor=True))")
         if parameters is not None:
             raise ValueError("a shared controller runs the built-in set its library was built with; a parameter set "
                              "needs an independent controller (Controller(..., independent=True, parameters=PATH))")

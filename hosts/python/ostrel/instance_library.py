@@ -16,8 +16,9 @@ from .errors import InstanceError, NotOstrelError, ParameterSetError
 from .loading import load_file, load_once, missing_symbols, unload
 from .records import InstanceInputs, InstanceOutputs
 
-API_VERSION = 2  # OSTREL_API_VERSION of include/ostrel/ostrel.h that this binding maps
+API_VERSION = 3  # OSTREL_API_VERSION of include/ostrel/ostrel.h that this binding maps
 OK = 0
+NOT_SUPERVISED = 8  # OSTREL_ERROR_NOT_SUPERVISED
 
 _FUNCTIONS = {
     "ostrel_version": (c_char_p, []),
@@ -44,6 +45,9 @@ _FUNCTIONS = {
     # the arrays by address (arrays.py), the fastest form ctypes passes
     "ostrel_run": (c_int32, [c_void_p, c_size_t, c_void_p, c_void_p, c_void_p, c_void_p, c_void_p]),
     "ostrel_step_each": (c_int32, [c_void_p, c_size_t, c_void_p, c_void_p, c_void_p, c_void_p, c_void_p]),
+    "ostrel_supervise": (c_int32, [c_void_p]),
+    "ostrel_supervisor_trip": (c_int32, [c_void_p, POINTER(c_uint32), POINTER(c_uint32)]),
+    "ostrel_trip_name": (c_char_p, [c_uint32]),
 }
 
 class InstanceLibrary:
@@ -103,6 +107,16 @@ class InstanceLibrary:
 
     def status_text(self, status):
         return self.ostrel_status_text(status).decode("ascii", "replace")
+
+    def supervisor_trip(self, instance):
+        """(trip name, trip step) of a supervised instance: ("none", 0) while
+        running; None for an instance that is not supervised."""
+        trip, step = c_uint32(), c_uint32()
+        status = self.ostrel_supervisor_trip(instance, trip, step)
+        if status == NOT_SUPERVISED:
+            return None
+        self.check(status, "ostrel_supervisor_trip")
+        return self.ostrel_trip_name(trip.value).decode("ascii", "replace"), step.value
 
     def check(self, status, what, error=InstanceError):
         if status != OK:

@@ -151,7 +151,7 @@ class StandIns(InCurrentFolder):
     after loading, and released again."""
 
     CASES = (
-        ("instance_api_version", INSTANCE_LIBRARY_FILE_NAME, "answers API version 3; this binding maps version 2"),
+        ("instance_api_version", INSTANCE_LIBRARY_FILE_NAME, "answers API version 4; this binding maps version 3"),
         ("instance_version_text", INSTANCE_LIBRARY_FILE_NAME, "answers the version 'stand-in'"),
         ("instance_missing_restore", INSTANCE_LIBRARY_FILE_NAME, "not Ostrel's instance library: it lacks ostrel_restore"),
         ("instance_no_fingerprint", INSTANCE_LIBRARY_FILE_NAME, "answers no fingerprint for its built-in parameter set"),

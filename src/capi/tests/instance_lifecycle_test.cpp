@@ -184,7 +184,8 @@ TEST(Identity, EveryStatusHasItsOwnText) {
                                     OSTREL_ERROR_NOT_A_SNAPSHOT,
                                     OSTREL_ERROR_SNAPSHOT_VERSION,
                                     OSTREL_ERROR_SNAPSHOT_DAMAGED,
-                                    OSTREL_ERROR_SNAPSHOT_OTHER_SET};
+                                    OSTREL_ERROR_SNAPSHOT_OTHER_SET,
+                                    OSTREL_ERROR_NOT_SUPERVISED};
   std::set<std::string> texts;
   for (ostrel_status status : statuses) {
     const std::string text = ostrel_status_text(status);
@@ -193,7 +194,7 @@ TEST(Identity, EveryStatusHasItsOwnText) {
   }
   EXPECT_EQ(texts.size(), sizeof statuses / sizeof statuses[0]);
   EXPECT_STREQ(ostrel_status_text(-1), "unknown status");
-  EXPECT_STREQ(ostrel_status_text(8), "unknown status");
+  EXPECT_STREQ(ostrel_status_text(9), "unknown status");
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ TEST(InstanceNoAllocation, EveryOtherCallAllocatesNothing) {
   AllocationWindow window;
   ostrel_instance *instance = ostrel_place(memory, sizeof memory);
   ostrel_instance *other = ostrel_place(second, sizeof second);
+  ostrel_supervise(instance);  // the supervisor's steps and record allocate nothing either
   ostrel_initialize(instance);
   for (long k = 0; k < 200000; ++k) {
     const double t = static_cast<double>(k) * 0.01;
@@ -56,6 +57,9 @@ TEST(InstanceNoAllocation, EveryOtherCallAllocatesNothing) {
     }
   }
   ostrel_reset(other);
+  uint32_t trip = 0, tripStep = 0;
+  ostrel_supervisor_trip(other, &trip, &tripStep);
+  (void)ostrel_trip_name(trip);
   (void)ostrel_version();
   (void)ostrel_status_text(OSTREL_ERROR_SNAPSHOT_DAMAGED);
   ostrel_destroy(other);

@@ -118,5 +118,16 @@ ostrel_status ostrel_step_each(ostrel_instance *const *instances, size_t count, 
   (void)torque_command_nm, (void)outputs;
   return OSTREL_OK;
 }
+ostrel_status ostrel_supervise(ostrel_instance *instance) {
+  (void)instance;
+  return OSTREL_OK;
+}
+ostrel_status ostrel_supervisor_trip(const ostrel_instance *instance, uint32_t *trip, uint32_t *trip_step) {
+  (void)instance;
+  *trip = 0;
+  *trip_step = 0;
+  return OSTREL_OK;
+}
+const char *ostrel_trip_name(uint32_t trip) { return trip == 0 ? "none" : "unknown"; }
 
 #endif
