@@ -83,7 +83,6 @@ bool seek_to(int fd, uint64_t position) {
 #endif
 }
 
-
 template <typename Real>
 char *put_number(char *at, char *end, Real value, char after) {
   const std::to_chars_result r = std::to_chars(at, end, value);
