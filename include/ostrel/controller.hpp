@@ -13,7 +13,7 @@
 // Floating-point environment: every call that computes (initialize, step,
 // start_at, restore) runs in the IEEE default environment (round to nearest,
 // no flush-to-zero, no denormals-are-zero) and gives the host's back, so a
-// host built with -ffast-math gets the same bits. A host that holds the
+// host built with fast-math options gets the same bits. A host that holds the
 // default environment itself around a loop may skip the per-step switch:
 //
 //   {
