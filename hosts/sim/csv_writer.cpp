@@ -24,19 +24,31 @@ const char *CsvWriter::header() {
          "electrical_power_W,tip_speed_ratio,cp,region,torque_speed_setpoint_rpm,pitch_speed_reference_rpm\n";
 }
 
-std::uint64_t CsvWriter::header_size() { return std::strlen(header()); }
+namespace {
+constexpr char tripColumn[] = ",trip";
+}
 
-std::uint64_t CsvWriter::longest_row(double duration) {
+std::uint64_t CsvWriter::header_size(bool withTrip) {
+  return std::strlen(header()) + (withTrip ? std::strlen(tripColumn) : 0);
+}
+
+std::uint64_t CsvWriter::longest_row(double duration, bool withTrip) {
   // the time with two decimals; each other number at most its digits plus a
   // sign, a point and an exponent such as e+308; the region one digit
   std::uint64_t bytes = static_cast<std::uint64_t>(std::floor(std::log10(std::max(duration, 1.0)))) + 1 + 3;
   for (int d : digits) bytes += d == 0 ? 1 : static_cast<std::uint64_t>(d) + 7;
+  if (withTrip) bytes += 2;  // a comma and a one-digit code
   return bytes + 12 + 1;  // commas and the line end
 }
 
-CsvWriter::CsvWriter(const std::string &path) : file_(path) {
+CsvWriter::CsvWriter(const std::string &path, bool withTrip) : file_(path), withTrip_(withTrip) {
   buffer_.reserve(flushSize + 512);
-  buffer_ += header();
+  if (withTrip) {
+    const std::string text = header();
+    buffer_ += text.substr(0, text.size() - 1) + tripColumn + "\n";
+  } else {
+    buffer_ += header();
+  }
 }
 
 void CsvWriter::write(const Sample &s) {
@@ -48,6 +60,10 @@ void CsvWriter::write(const Sample &s) {
   for (std::size_t k = 0; k < sizeof values / sizeof values[0]; ++k) {
     *at++ = ',';
     at = digits[k] == 0 ? std::to_chars(at, at + 16, s.region).ptr : general(at, values[k], digits[k]);
+  }
+  if (withTrip_) {
+    *at++ = ',';
+    at = std::to_chars(at, at + 16, s.trip).ptr;
   }
   *at++ = '\n';
   buffer_.append(row, static_cast<std::size_t>(at - row));

@@ -12,7 +12,9 @@ namespace ostrel::sim {
 
 class CsvWriter {
  public:
-  explicit CsvWriter(const std::string &path);
+  // withTrip: a last column, trip, the supervisor's trip code (0 while
+  // running), for a supervised run; the columns are otherwise the same.
+  explicit CsvWriter(const std::string &path, bool withTrip = false);
   void write(const Sample &sample);
   // Hands every row written so far to the file.
   void flush();
@@ -23,13 +25,14 @@ class CsvWriter {
   ostrel_tools::OutputFile &file() { return file_; }
 
   static const char *header();
-  static std::uint64_t header_size();
+  static std::uint64_t header_size(bool withTrip = false);
   // The longest row a run of this duration can write, in bytes.
-  static std::uint64_t longest_row(double duration);
+  static std::uint64_t longest_row(double duration, bool withTrip = false);
 
  private:
   ostrel_tools::OutputFile file_;
   std::string buffer_;
+  bool withTrip_;
 };
 
 }  // namespace ostrel::sim

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,7 +26,9 @@
 #include "simulation.hpp"
 #include "summary.hpp"
 #include "turbine.hpp"
+#include "turbine_file.hpp"
 #include "wind_file.hpp"
+#include "ostrel/parameter_file.hpp"
 #include "support/file_identity.hpp"
 #include "support/output_file.hpp"
 #include "support/partial_files.hpp"
@@ -49,6 +52,17 @@ struct Options {
   bool quiet = false;
   std::uint64_t maxCsvSize = defaultCsvLimit;
   std::optional<std::string> writeWind;
+  std::optional<std::string> parameters;   // a parameter set file; none: the built-in set
+  bool supervised = false;
+  std::optional<std::string> turbineFile;  // a turbine file; none: the built-in rotor
+  TurbineOverrides overrides;              // what the command line sets over the turbine file
+};
+
+// A parameter set or turbine file the run cannot use: exit status 2, as a
+// bad option.
+class InputRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 void add_options(CLI::App &app, Options &o) {
@@ -134,6 +148,15 @@ void add_options(CLI::App &app, Options &o) {
                  "Refuse a run whose CSV could be larger, bytes or with a unit (kB, MB, GB: powers of 1000)")
       ->transform(size_in_bytes())
       ->default_str("4GB");
+  app.add_option("--parameters", o.parameters,
+                 "Parameter set file (TOML) the controller runs on (default: the built-in set)");
+  app.add_flag("--supervisor", o.supervised,
+               "Supervise the controller: trips (overspeed, reverse rotation, stall, ...) shut the turbine down "
+               "at the set's rate limits; the CSV gains a trip column");
+  app.add_option("--turbine", o.turbineFile,
+                 "Turbine file (as ostrel-tune reads) whose OpenFAST case gives the rotor: C_p table, radius, "
+                 "inertia, gearbox; speeds, efficiency, pitch rate and air density from the file "
+                 "(default: the built-in rotor)");
   app.add_flag("--no-plot", o.noPlot, "Do not make the PNG (a PNG of an earlier run is removed)");
   app.add_option("--python", o.python,
                  "Python for the plot (default: /usr/bin/python3, then python3, the first that imports "
@@ -162,6 +185,8 @@ void refuse_outputs_over_inputs(const Options &o, const std::vector<std::string>
                                 const std::string &advice) {
   std::vector<std::pair<std::string, std::string>> inputs;
   if (o.wind.file) inputs.emplace_back("the wind file", *o.wind.file);
+  if (o.parameters) inputs.emplace_back("the parameter set file", *o.parameters);
+  if (o.turbineFile) inputs.emplace_back("the turbine file", *o.turbineFile);
   if (!o.noPlot && !o.writeWind) inputs.emplace_back("the plot script", o.plotScript);
   for (const auto &[what, input] : inputs) {
     const ostrel_tools::FileIdentity in = ostrel_tools::identity_of_path(input);
@@ -174,11 +199,38 @@ void refuse_outputs_over_inputs(const Options &o, const std::vector<std::string>
   }
 }
 
+// The lines naming the set and the turbine, when they are not the built-in ones.
+std::string run_inputs(const Options &o, const SimulationSettings &settings, const Turbine &turbine) {
+  std::string text;
+  if (o.parameters) {
+    text += "Parameters: " + *o.parameters + ", fingerprint " +
+            ostrel::fingerprint_text(ostrel::fingerprint(*settings.parameters)).digits + "\n";
+  }
+  if (turbine.own) text += "Turbine: " + turbine.own->name + " from " + turbine.own->turbineFile + "\n";
+  return text;
+}
+
+ostrel::ParameterSet read_parameters(const std::string &path) {
+  ostrel::ParameterSet set{};
+  std::string error;
+  if (!ostrel::read_parameter_set(path, set, error)) throw InputRefused(error);
+  return set;
+}
+
+Turbine turbine_of(const Options &o) {
+  if (!o.turbineFile) return make_turbine(o.turbine);
+  try {
+    return read_turbine_file(*o.turbineFile, o.overrides);
+  } catch (const TurbineFileError &e) {
+    throw InputRefused(e.what());
+  }
+}
+
 // Runs the simulation into the CSV (left complete under its temporary name)
 // and the plot's reduction; returns the summary table.
 std::string simulate_into(const Turbine &turbine, const Scenario &scenario, const SimulationSettings &settings,
                           const RunPlan &plan, const Options &o, CsvWriter &csv, PlotReduction &plotted) {
-  Summary summary;
+  Summary summary(settings.supervised);
   ProgressLine progress(plan.steps, standard_error_is_terminal() && !o.quiet);
   std::uint64_t step = 0;
   try {
@@ -198,7 +250,7 @@ std::string simulate_into(const Turbine &turbine, const Scenario &scenario, cons
     throw ostrel_tools::OutputError(std::string(e.what()) + "; stopped after " + simulated +
                                     " simulated, no output written");
   }
-  return "Wind: " + scenario.description + "\n" + summary.table();
+  return "Wind: " + scenario.description + "\n" + run_inputs(o, settings, turbine) + summary.table();
 }
 
 int run(const Options &o) {
@@ -210,7 +262,9 @@ int run(const Options &o) {
   } else {
     refuse_outputs_over_inputs(o, {csvPath, summaryPath, pngPath}, "choose another --out folder");
   }
-  const Turbine turbine = make_turbine(o.turbine);
+  const std::optional<ostrel::ParameterSet> parameters =
+      o.parameters ? std::optional<ostrel::ParameterSet>(read_parameters(*o.parameters)) : std::nullopt;
+  const Turbine turbine = turbine_of(o);
   WindChoice wind = o.wind;
   if (!(wind.rotorDiameter > 0.0)) wind.rotorDiameter = 2.0 * turbine.radius;
   const Scenario scenario = make_scenario(wind);
@@ -219,14 +273,15 @@ int run(const Options &o) {
     if (!o.quiet) std::cout << "Wrote " << *o.writeWind << " (" << scenario.description << ")\n";
     return 0;
   }
-  const RunPlan plan = plan_run(scenario.duration, o.writeEvery);
+  const RunPlan plan = plan_run(scenario.duration, o.writeEvery, o.supervised);
   check_csv_limit(plan, o.maxCsvSize);
   if (!o.quiet) std::cout << "Run: " << describe(plan) << "\n" << std::flush;
 
   const double firstWind = scenario.wind.at(0.0);
   SimulationSettings settings{scenario.duration,
                               o.initialRpm.value_or(default_initial_rotor_speed(turbine, firstWind)),
-                              o.initialPitch.value_or(turbine.finePitchDeg), o.speedSensorLag, o.windSensorLag};
+                              o.initialPitch.value_or(turbine.finePitchDeg), o.speedSensorLag, o.windSensorLag,
+                              parameters ? &*parameters : nullptr, o.supervised};
 
   std::error_code error;
   std::filesystem::create_directories(o.outDir, error);
@@ -240,7 +295,7 @@ int run(const Options &o) {
     plot.emplace(o.python, o.plotScript, png->temporary_path(), scenario.description);
   }
 
-  CsvWriter csv(csvPath);
+  CsvWriter csv(csvPath, o.supervised);
   PlotReduction plotted(scenario.duration, plotColumns);
   const std::string table = simulate_into(turbine, scenario, settings, plan, o, csv, plotted);
   ostrel_tools::OutputFile summaryFile(summaryPath);
@@ -309,8 +364,17 @@ int main(int argc, char **argv) {
     std::cerr << "ostrel-sim: " << e.what() << "\nRun ostrel-sim --help for the options.\n";
     return 2;
   }
+  if (options.turbineFile) {
+    // Over a turbine file only what the command line names.
+    if (app.count("--inertia") > 0) options.overrides.inertia = options.turbine.inertia;
+    if (app.count("--pitch-time-constant") > 0) options.overrides.pitchTimeConstant = options.turbine.pitchTimeConstant;
+    if (app.count("--pitch-rate-limit") > 0) options.overrides.pitchRateLimit = options.turbine.pitchRateLimit;
+  }
   try {
     return run(options);
+  } catch (const InputRefused &e) {
+    std::cerr << "ostrel-sim: " << e.what() << "\n";
+    return 2;
   } catch (const ScenarioError &e) {
     std::cerr << "ostrel-sim: " << e.what() << "\n";
     return 2;

@@ -17,7 +17,7 @@ std::string plain(double value) {
 }
 }  // namespace
 
-RunPlan plan_run(double duration, unsigned writeEvery) {
+RunPlan plan_run(double duration, unsigned writeEvery, bool withTrip) {
   // Bounded before any step: a wind file or steps that end at 9.3e16 s
   // would otherwise overflow the counts below and run for years.
   if (!(duration <= durationRange.highest)) {
@@ -30,8 +30,8 @@ RunPlan plan_run(double duration, unsigned writeEvery) {
   }
   const std::uint64_t steps = step_count(duration);
   const std::uint64_t dataRows = steps == 0 ? 0 : (steps - 1) / writeEvery + 1;
-  const std::uint64_t rowBytes = CsvWriter::longest_row(duration);
-  return RunPlan{duration, steps, dataRows + 1, CsvWriter::header_size() + dataRows * rowBytes};
+  const std::uint64_t rowBytes = CsvWriter::longest_row(duration, withTrip);
+  return RunPlan{duration, steps, dataRows + 1, CsvWriter::header_size(withTrip) + dataRows * rowBytes};
 }
 
 std::string describe(const RunPlan &plan) {

@@ -24,7 +24,7 @@ struct RunPlan {
 
 constexpr std::uint64_t defaultCsvLimit = 4000000000ULL;  // bytes
 
-RunPlan plan_run(double duration, unsigned writeEvery);
+RunPlan plan_run(double duration, unsigned writeEvery, bool withTrip = false);
 
 // "3480 s simulated in 348000 steps of 0.01 s; ostrel-sim.csv: 348001 rows, at most 63 MB"
 std::string describe(const RunPlan &plan);

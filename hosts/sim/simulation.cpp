@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "ostrel/controller.hpp"
+#include "ostrel/supervisor.hpp"
 #include "plant.hpp"
 #include "rotor.hpp"
 #include "sensor.hpp"
@@ -22,26 +24,41 @@ std::size_t step_count(double duration) {
 
 void simulate(const Turbine &turbine, const WindSeries &wind, const SimulationSettings &settings,
               const std::function<void(const Sample &)> &sink) {
-  auto controller = std::make_unique<ostrel::Controller>();
-  controller->initialize();
+  const ostrel::ParameterSet &set = settings.parameters ? *settings.parameters : ostrel::builtin_parameters();
+  auto controller = std::make_unique<ostrel::Controller>(set);
+  std::optional<ostrel::Supervisor> supervisor;
+  if (settings.supervised) supervisor.emplace(ostrel::default_supervisor_limits(set));
   SensorLag speedSensor(settings.speedSensorLag, controlPeriod);
   SensorLag windSensor(settings.windSensorLag, controlPeriod);
   PlantState state{rpm_to_rad_per_s(settings.initialRotorSpeedRpm), settings.initialPitchDeg};
 
+  controller->initialize();
   const std::size_t steps = step_count(settings.duration);
   for (std::size_t n = 0; n < steps; ++n) {
     const double time = static_cast<double>(n) * controlPeriod;
     const double v = wind.at(time);
     const double rpm = rad_per_s_to_rpm(state.omega);
     const double measuredRpm = speedSensor.measure(rpm);
-    const ostrel::StepResult step = controller->step(measuredRpm, windSensor.measure(v));
-    const Commands commands{step.commands.pitchDeg, step.commands.torqueNm};
+    const double measuredWind = windSensor.measure(v);
+    ostrel::StepResult step;
+    ostrel::Commands applied;
+    std::uint32_t trip = 0;
+    if (supervisor) {
+      step = controller->step(supervisor->rotor_speed_for_law(measuredRpm),
+                                        supervisor->wind_speed_for_law(measuredWind));
+      applied = supervisor->supervise({measuredRpm, measuredWind, state.pitchDeg, true}, step.commands);
+      trip = static_cast<std::uint32_t>(supervisor->trip());
+    } else {
+      step = controller->step(measuredRpm, measuredWind);
+      applied = step.commands;
+    }
+    const Commands commands{applied.pitchDeg, applied.torqueNm};
 
     const Aerodynamics aero = aerodynamics(turbine, state.omega, v, state.pitchDeg);
     sink(Sample{time, v, rpm, commands.pitchDeg, state.pitchDeg, commands.torque, aero.power,
                 turbine.generatorEfficiency * commands.torque * state.omega, aero.tipSpeedRatio,
                 aero.powerCoefficient, step.signals.limitRegion, step.signals.speedSetpointRpm,
-                step.signals.speedReferenceRpm});
+                step.signals.speedReferenceRpm, trip});
 
     state = advance_from(turbine, wind, time, controlPeriod, state, commands, StepStart{v, aero.torque});
   }

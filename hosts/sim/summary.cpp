@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ostrel/supervisor.hpp"
+
 namespace ostrel::sim {
 
 void RunningStatistic::add(double value) {
@@ -23,6 +25,10 @@ void Summary::add(const Sample &s) {
   previousTorque_ = s.torqueCmd;
   aeroPower_.add(s.aeroPower);
   electricalPower_.add(s.electricalPower);
+  if (s.trip != 0 && trip_ == 0) {
+    trip_ = s.trip;
+    tripTime_ = s.time;
+  }
 }
 
 namespace {
@@ -53,6 +59,15 @@ std::string Summary::table() const {
     std::snprintf(text, sizeof text, "time in region %d %23.2f s %8.1f %%\n", region, seconds,
                   total > 0.0 ? 100.0 * seconds / total : 0.0);
     out += text;
+  }
+  if (supervised_) {
+    if (trip_ == 0) {
+      out += "supervisor                  no trip\n";
+    } else {
+      std::snprintf(text, sizeof text, "supervisor                  tripped at %.2f s: %s; shut down\n", tripTime_,
+                    ostrel::trip_name(static_cast<ostrel::Trip>(trip_)));
+      out += text;
+    }
   }
   return out;
 }

@@ -2,6 +2,7 @@
 // mean, minimum and maximum of rotor speed, pitch, torque, its rate and power.
 #pragma once
 
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -21,6 +22,8 @@ struct RunningStatistic {
 
 class Summary {
  public:
+  // supervised: the table ends with whether and when the supervisor tripped.
+  explicit Summary(bool supervised = false) : supervised_(supervised) {}
   void add(const Sample &sample);
   std::string table() const;
 
@@ -33,6 +36,9 @@ class Summary {
   std::size_t regionSteps_[3] = {0, 0, 0};
   RunningStatistic rotorSpeed_, pitch_, torque_, torqueRate_, aeroPower_, electricalPower_;
   double previousTorque_ = 0.0;
+  bool supervised_;
+  std::uint32_t trip_ = 0;  // the first trip seen
+  double tripTime_ = 0.0;   // s, the step that tripped
 };
 
 }  // namespace ostrel::sim

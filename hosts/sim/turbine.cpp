@@ -35,7 +35,8 @@ Turbine make_turbine(const TurbineChoices &c) {
                  1.0,
                  c.minimumRotorSpeedRpm,
                  c.ratedRotorSpeedRpm,
-                 c.finePitchDeg};
+                 c.finePitchDeg,
+                 nullptr};
 }
 
 }  // namespace ostrel::sim

@@ -9,9 +9,26 @@
 //   R = (K lambdaOpt^3 / (0.5 rho pi CpMax (pi/30)^2))^(1/5).
 #pragma once
 
+#include <memory>
+#include <string>
+
+#include "performance_table.hpp"
 #include "power_coefficient.hpp"
 
 namespace ostrel::sim {
+
+// A turbine's own rotor (ostrel-sim --turbine): its C_p table and where its
+// data came from.
+struct OwnRotor {
+  std::string turbineFile;
+  std::string name;
+  std::string elastodynFile;
+  std::string performanceFile;
+  double gearboxRatio;
+  double bladeInertia;  // kg m^2, one blade about the shaft
+  int blades;
+  PerformanceTable table;
+};
 
 struct Turbine {
   double airDensity;          // kg/m^3
@@ -25,6 +42,9 @@ struct Turbine {
   double minimumRotorSpeedRpm;  // lowest operating speed, the controller's region-1 set point
   double ratedRotorSpeedRpm;    // the controller's reference in moderate wind
   double finePitchDeg;          // blade pitch at start-up, the controller's minimum pitch in light wind
+  // null: the built-in rotor, cp its surface; else cp holds the table's peak
+  // (lambdaOpt, cpMax, pitchOptDeg) and the table gives C_p.
+  std::shared_ptr<const OwnRotor> own;
 };
 
 struct TurbineChoices {
