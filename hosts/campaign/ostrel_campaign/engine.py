@@ -28,6 +28,7 @@ import warnings
 from collections import deque
 import zipfile
 
+from .adapter_input import DEBUG_FILE, PARAMETER_FILE, with_settings
 from .hosts import run_case
 from .progress import Progress
 from .cases import run_key
@@ -83,7 +84,7 @@ class Payload:
             if self.turbsim_input is not None:
                 self.digests["turbsim_input"] = sha256(self.turbsim_input)
             for c in campaign["controllers"]:
-                files = (read_bytes(c["library"]), read_bytes(c["input"]))
+                files = (read_bytes(c["library"]), controller_input(c))
                 self.controllers[c["name"]] = files
                 self.digests[c["name"]] = sha256(sha256(files[0]).encode() + sha256(files[1]).encode())
         self.limits = dict(timeout=campaign["sim"]["timeout"])
@@ -95,9 +96,10 @@ class Payload:
                 path = shutil.which(o[name]) if o[name] else None
                 if path:
                     self.digests[f"openfast_{name}"] = sha256(read_bytes(path))
-        for c in campaign["controllers"]:
-            if c.get("parameters"):
-                self.digests[f"{c['name']}.parameters"] = sha256(read_bytes(c["parameters"]))
+        self.parameter_sets = {c["name"]: read_bytes(c["parameters"]) for c in campaign["controllers"]
+                               if c.get("parameters")}
+        for name, data in self.parameter_sets.items():
+            self.digests[f"{name}.parameters"] = sha256(data)
 
     def send(self, client):
         """This package uploaded to the workers (and to any that join later)."""
@@ -108,7 +110,20 @@ class Payload:
         library, library_input = self.controllers.get(d["controller"]["name"], (None, None))
         turbsim_input = self.turbsim_input if "turbsim" in d.get("openfast", {}) else None
         return (d, self.limits, self.sim, self.template, library, library_input, self.wind_files.get(d["load_case"]),
-                turbsim_input)
+                turbsim_input, self.parameter_sets.get(d["controller"]["name"]))
+
+
+def controller_input(controller):
+    """The input file a case's controller reads: the DISCON adapter's with the
+    campaign's set file, supervisor setting and the debug file the result is
+    read from; another controller's as it is."""
+    data = read_bytes(controller["input"])
+    if not controller.get("adapter"):
+        return data
+    settings = {"DebugFile": f'"{DEBUG_FILE}"', "Supervisor": "on" if controller["supervisor"] else "off"}
+    if controller.get("parameters"):
+        settings["ParameterSet"] = f'"{PARAMETER_FILE}"'
+    return with_settings(data, settings)
 
 
 def package_zip(here=os.path.dirname(os.path.abspath(__file__))):
