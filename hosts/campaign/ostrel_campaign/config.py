@@ -170,9 +170,9 @@ class Table:
         if value is None:
             return None
         path = os.path.normpath(os.path.join(base, os.path.expanduser(value)))
-        exists = os.path.isfile(path) if kind == "file" else os.path.isdir(path)
+        exists = {"file": os.path.isfile, "folder": os.path.isdir, "any": os.path.exists}[kind](path)
         if not exists:
-            raise ConfigError(f"{self.name(key)}: {kind} {path} does not exist")
+            raise ConfigError(f"{self.name(key)}: {'file' if kind == 'any' else kind} {path} does not exist")
         return path
 
     def table(self, key, required=False):
@@ -285,7 +285,7 @@ def _controllers(t, host, base, campaign):
     result = []
     for name in names:
         c = t.table(name)
-        parameters = c.path("parameters", base)
+        parameters = c.path("parameters", base, kind="any")  # a folder or a FIFO is left to the reader to refuse
         supervisor = c.boolean("supervisor")
         if host == "openfast":
             controller = _openfast_controller(c, name, base, parameters, supervisor)
