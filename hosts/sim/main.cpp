@@ -55,6 +55,7 @@ struct Options {
   std::optional<std::string> parameters;   // a parameter set file; none: the built-in set
   bool supervised = false;
   std::optional<std::string> turbineFile;  // a turbine file; none: the built-in rotor
+  bool startAtOperatingPoint = false;
   TurbineOverrides overrides;              // what the command line sets over the turbine file
 };
 
@@ -157,6 +158,9 @@ void add_options(CLI::App &app, Options &o) {
                  "Turbine file (as ostrel-tune reads) whose OpenFAST case gives the rotor: C_p table, radius, "
                  "inertia, gearbox; speeds, efficiency, pitch rate and air density from the file "
                  "(default: the built-in rotor)");
+  app.add_flag("--start-at-operating-point", o.startAtOperatingPoint,
+               "Start the controller at rest at the initial rotor speed and pitch in the first wind, instead of "
+               "from its start-up state (pitch command, half the torque ceiling)");
   app.add_flag("--no-plot", o.noPlot, "Do not make the PNG (a PNG of an earlier run is removed)");
   app.add_option("--python", o.python,
                  "Python for the plot (default: /usr/bin/python3, then python3, the first that imports "
@@ -281,7 +285,7 @@ int run(const Options &o) {
   SimulationSettings settings{scenario.duration,
                               o.initialRpm.value_or(default_initial_rotor_speed(turbine, firstWind)),
                               o.initialPitch.value_or(turbine.finePitchDeg), o.speedSensorLag, o.windSensorLag,
-                              parameters ? &*parameters : nullptr, o.supervised};
+                              parameters ? &*parameters : nullptr, o.supervised, o.startAtOperatingPoint};
 
   std::error_code error;
   std::filesystem::create_directories(o.outDir, error);

@@ -33,6 +33,11 @@ void simulate(const Turbine &turbine, const WindSeries &wind, const SimulationSe
   PlantState state{rpm_to_rad_per_s(settings.initialRotorSpeedRpm), settings.initialPitchDeg};
 
   controller->initialize();
+  if (settings.startAtOperatingPoint) {
+    const ostrel::OperatingPointStart start = controller->start_at(
+        {settings.initialRotorSpeedRpm, wind.at(0.0), settings.initialPitchDeg, 0.0});
+    if (supervisor) supervisor->begin_at({controller->outputs().PitchCmd, start.torqueNm});
+  }
   const std::size_t steps = step_count(settings.duration);
   for (std::size_t n = 0; n < steps; ++n) {
     const double time = static_cast<double>(n) * controlPeriod;
@@ -40,18 +45,14 @@ void simulate(const Turbine &turbine, const WindSeries &wind, const SimulationSe
     const double rpm = rad_per_s_to_rpm(state.omega);
     const double measuredRpm = speedSensor.measure(rpm);
     const double measuredWind = windSensor.measure(v);
-    ostrel::StepResult step;
-    ostrel::Commands applied;
-    std::uint32_t trip = 0;
-    if (supervisor) {
-      step = controller->step(supervisor->rotor_speed_for_law(measuredRpm),
-                                        supervisor->wind_speed_for_law(measuredWind));
-      applied = supervisor->supervise({measuredRpm, measuredWind, state.pitchDeg, true}, step.commands);
-      trip = static_cast<std::uint32_t>(supervisor->trip());
-    } else {
-      step = controller->step(measuredRpm, measuredWind);
-      applied = step.commands;
-    }
+    const ostrel::StepResult step =
+        supervisor ? controller->step(supervisor->rotor_speed_for_law(measuredRpm),
+                                      supervisor->wind_speed_for_law(measuredWind))
+                   : controller->step(measuredRpm, measuredWind);
+    const ostrel::Commands applied =
+        supervisor ? supervisor->supervise({measuredRpm, measuredWind, state.pitchDeg, true}, step.commands)
+                   : step.commands;
+    const std::uint32_t trip = supervisor ? static_cast<std::uint32_t>(supervisor->trip()) : 0U;
     const Commands commands{applied.pitchDeg, applied.torqueNm};
 
     const Aerodynamics aero = aerodynamics(turbine, state.omega, v, state.pitchDeg);

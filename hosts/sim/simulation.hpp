@@ -21,6 +21,10 @@ struct SimulationSettings {
   // The supervisor after each step (ostrel::Supervisor, limits from the set's
   // defaults): its demands drive the plant; a trip shuts the turbine down.
   bool supervised = false;
+  // The controller starts at rest at the initial rotor speed, pitch and the
+  // first wind (Controller::start_at, the least torque its limits allow
+  // there), instead of from its own start-up state.
+  bool startAtOperatingPoint = false;
 };
 
 constexpr double controlPeriod = 0.01;  // s, the controller's period

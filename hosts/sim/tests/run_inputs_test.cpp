@@ -64,6 +64,7 @@ const std::string builtinSet = OSTREL_SOURCE_DIR "/parameters/ostrel-builtin.tom
 
 TEST(RunInputs, RefusedFilesExitWithStatusTwoAndWriteNothing) {
   const std::string notToml = write_file("not-a-set.toml", "Period = [\n");
+  const std::string badToml = write_file("turbine-bad-toml.toml", "# a turbine\n[case\n");
   const std::string noCase = write_file("turbine-no-case.toml", "[turbine]\nname = \"x\"\n");
   const std::string missingKey = write_file(
       "turbine-missing-key.toml",
@@ -76,6 +77,7 @@ TEST(RunInputs, RefusedFilesExitWithStatusTwoAndWriteNothing) {
       {{"--parameters", notToml}, notToml + ":"},
       {{"--parameters", testing::TempDir()}, testing::TempDir()},
       {{"--turbine", "/nonexistent/turbine.toml"}, "/nonexistent/turbine.toml"},
+      {{"--turbine", badToml}, badToml + ":2: "},
       {{"--turbine", noCase}, noCase + ": no [case] table"},
       {{"--turbine", missingKey}, "/nonexistent/a.dat: cannot read"},
   };

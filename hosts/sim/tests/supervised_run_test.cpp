@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "ostrel/supervisor.hpp"
@@ -76,6 +77,36 @@ TEST(SupervisedRun, AWindStepOverspeedsTheRotorAndTheSupervisorShutsItDown) {
   // Unsupervised, the rotor keeps spinning and never trips.
   EXPECT_EQ(first_trip(bare), bare.size());
   EXPECT_GT(bare.back().rotorSpeedRpm, 3.0);
+}
+
+// In 18 m/s with the blades at 28 deg, the law's start-up state (its pitch
+// command at fine pitch) overspeeds the rotor within seconds; started at
+// rest at that operating point, it holds the speed and nothing trips.
+TEST(SupervisedRun, AStartAtTheOperatingPointRidesOnWhereTheStartUpStateTrips) {
+  const Turbine turbine = make_turbine(TurbineChoices{});
+  WindChoice choice;
+  choice.constant = 18.0;
+  choice.duration = 60.0;
+  const Scenario scenario = make_scenario(choice);
+  for (bool atOperatingPoint : {false, true}) {
+    SCOPED_TRACE(atOperatingPoint);
+    SimulationSettings settings{60.0, turbine.ratedRotorSpeedRpm, 28.0};
+    settings.supervised = true;
+    settings.startAtOperatingPoint = atOperatingPoint;
+    std::vector<Sample> samples;
+    simulate(turbine, scenario.wind, settings, [&](const Sample &s) { samples.push_back(s); });
+    if (atOperatingPoint) {
+      EXPECT_EQ(first_trip(samples), samples.size());
+      // the first step moves the pitch command on from the point's pitch by at most one increment
+      const double increment = ostrel::builtin_parameters().scalars.MaxPitchIncrement;
+      EXPECT_LE(std::fabs(samples.front().pitchCmdDeg - 28.0), increment * (1.0 + 1e-12));
+      EXPECT_NEAR(samples.back().rotorSpeedRpm, samples.back().pitchReferenceRpm, 0.1);
+    } else {
+      ASSERT_LT(first_trip(samples), samples.size());
+      EXPECT_EQ(samples[first_trip(samples)].trip, static_cast<std::uint32_t>(ostrel::Trip::Overspeed));
+      EXPECT_LT(samples[first_trip(samples)].time, 5.0);
+    }
+  }
 }
 
 }  // namespace
