@@ -55,6 +55,7 @@ MAX_CASES = 1000000          # cases, even with --large
 SIM_OPTIONS = {"--inertia": "positive", "--pitch-time-constant": "positive", "--pitch-rate-limit": "positive",
                "--speed-sensor-lag": "non-negative", "--wind-sensor-lag": "non-negative",
                "--initial-rpm": "non-negative", "--initial-pitch": "finite"}
+SIM_FLAGS = ("--start-at-operating-point",)  # options without a value
 
 
 def _check_size(load_cases, controllers, large):
@@ -363,11 +364,15 @@ def _sim_options(t):
     words = []
     for o in options:
         words += o.split("=", 1) if o.startswith("--") and "=" in o else [o]
-    for i in range(0, len(words), 2):
+    i = 0
+    while i < len(words):
         name = words[i]
+        if name in SIM_FLAGS:
+            i += 1
+            continue
         if name not in SIM_OPTIONS:
             raise ConfigError(f"{t.name('sim_options')}: {_shown(name)} is not an option a controller sets "
-                              f"({', '.join(SIM_OPTIONS)})")
+                              f"({', '.join(list(SIM_OPTIONS) + list(SIM_FLAGS))})")
         if i + 1 == len(words):
             raise ConfigError(f"{t.name('sim_options')}: {name} has no value")
         kind = SIM_OPTIONS[name]
@@ -377,6 +382,7 @@ def _sim_options(t):
             value = float("nan")
         if not (math.isfinite(value) and (kind == "finite" or value >= 0.0) and (kind != "positive" or value > 0.0)):
             raise ConfigError(f"{t.name('sim_options')}: {name} {_shown(words[i + 1])} is not a {kind} number")
+        i += 2
     return options
 
 
