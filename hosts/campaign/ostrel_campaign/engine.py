@@ -220,8 +220,35 @@ def close(client):
             pass
 
 
-def _interrupt_on_term(signum, frame):
-    raise KeyboardInterrupt
+class Interruptions:
+    """Ctrl-C and SIGTERM as KeyboardInterrupt, held back while a case is
+    submitted: a future interrupted half-way prints Dask's traceback as it
+    goes, and one not yet kept in flight would not be cancelled."""
+
+    def __init__(self):
+        self.holding = False
+        self.pending = False
+
+    def __call__(self, signum, frame):
+        if self.holding:
+            self.pending = True
+        else:
+            raise KeyboardInterrupt
+
+    def install(self):
+        return signal.signal(signal.SIGINT, self), signal.signal(signal.SIGTERM, self)
+
+    def hold(self):
+        self.holding = True
+
+    def release(self):
+        self.holding = False
+        if self.pending:
+            self.pending = False
+            raise KeyboardInterrupt
+
+
+INTERRUPTIONS = Interruptions()
 
 
 def running_count(client, keys):
@@ -292,9 +319,13 @@ class Campaign:
             group = self.queue.popleft()
             case = group[0]
             key = f"ostrel-case-{case['id']}-{case['hash'][:16]}-{time.time_ns()}"
-            future = self.client.submit(run_case, *self.payload.arguments(case), key=key, pure=False)
-            self.inflight[key] = (future, group)
-            self.pending.add(future)
+            INTERRUPTIONS.hold()
+            try:
+                future = self.client.submit(run_case, *self.payload.arguments(case), key=key, pure=False)
+                self.inflight[key] = (future, group)
+                self.pending.add(future)
+            finally:
+                INTERRUPTIONS.release()
 
     def take(self, future):
         """Writes what a completed future brought; True if the cluster cancelled it."""
@@ -365,7 +396,7 @@ def run(campaign, cases, out, workers=None, scheduler=None, force=False, stream=
         progress.close()
         return [], False
     payload = payload or Payload(campaign)
-    previous = signal.signal(signal.SIGTERM, _interrupt_on_term)
+    previous = INTERRUPTIONS.install()
     quiet = _quiet_dask_logs()
     # each case carries its inputs on purpose (no case depends on a worker's data)
     warnings.filterwarnings("ignore", message="Large object of size", category=UserWarning)
@@ -421,7 +452,8 @@ def run(campaign, cases, out, workers=None, scheduler=None, force=False, stream=
         raise ClusterLost(f"lost the connection to the scheduler at {scheduler or 'the local cluster'} "
                           f"({type(e).__name__})") from None
     finally:
-        signal.signal(signal.SIGTERM, previous)
+        signal.signal(signal.SIGINT, previous[0])
+        signal.signal(signal.SIGTERM, previous[1])
         if client is not None:
             close(client)
         quiet()
