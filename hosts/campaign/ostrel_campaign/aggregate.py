@@ -35,6 +35,12 @@ def result_rows(campaign, records):
         row = dict(case=r["id"], load_case=d["load_case"], controller=d["controller"]["name"],
                    condition=d["wind"]["condition"], speed=d["speed"], seed_number=d["seed_number"], seed=d["seed"],
                    status=r["status"])
+        run = r.get("controller_run")
+        if run is not None:
+            trip = run["trip"] or {}
+            row.update(parameters=run["parameters"], fingerprint=run["fingerprint"] or "",
+                       supervisor="on" if run["supervisor"] else "off", trip=trip.get("name", ""),
+                       trip_time=trip.get("time", ""))
         for c in channels:
             for k, v in r.get("channels", {}).get(c, {}).items():
                 row[f"{c}_{k}"] = v

@@ -7,9 +7,12 @@ range, and a load case that expands to no case are errors that name the key.
 import math
 import os
 import re
+import subprocess
+import tempfile
 import tomllib
 
 from . import iec
+from .adapter_input import SETTINGS as ADAPTER_SETTINGS, is_adapter_input, setting_value
 
 HOSTS = ("sim", "openfast")
 CONDITIONS = ("steady", "ntm", "etm", "eog", "ecd", "ramp", "steps", "file")
@@ -52,6 +55,7 @@ MAX_CASES = 1000000          # cases, even with --large
 SIM_OPTIONS = {"--inertia": "positive", "--pitch-time-constant": "positive", "--pitch-rate-limit": "positive",
                "--speed-sensor-lag": "non-negative", "--wind-sensor-lag": "non-negative",
                "--initial-rpm": "non-negative", "--initial-pitch": "finite"}
+SIM_FLAGS = ("--start-at-operating-point",)  # options without a value
 
 
 def _check_size(load_cases, controllers, large):
@@ -156,14 +160,20 @@ class Table:
             raise ConfigError(f"{self.name(key)}: {_shown(value)} is not one of {', '.join(choices)}")
         return value
 
+    def boolean(self, key, default=None):
+        value = self.get(key, default)
+        if value is not None and not isinstance(value, bool):
+            raise ConfigError(f"{self.name(key)}: {_shown(value)} is not true or false")
+        return value
+
     def path(self, key, base, default=None, required=False, kind="file"):
         value = self.text(key, default, required)
         if value is None:
             return None
         path = os.path.normpath(os.path.join(base, os.path.expanduser(value)))
-        exists = os.path.isfile(path) if kind == "file" else os.path.isdir(path)
+        exists = {"file": os.path.isfile, "folder": os.path.isdir, "any": os.path.exists}[kind](path)
         if not exists:
-            raise ConfigError(f"{self.name(key)}: {kind} {path} does not exist")
+            raise ConfigError(f"{self.name(key)}: {'file' if kind == 'any' else kind} {path} does not exist")
         return path
 
     def table(self, key, required=False):
@@ -203,6 +213,7 @@ def parse(data, base, sim_program=None, large=False):
     turbine = _turbine(root.table("turbine", required=True))
     controllers = _controllers(root.table("controllers", required=True), host, base, campaign)
     sim = _sim(root.table("sim"), base, sim_program)
+    _check_parameter_sets(controllers, sim["program"])
     openfast = _openfast(root.table("openfast", required=host == "openfast"), base) if host == "openfast" else None
     if host != "openfast" and root.has("openfast"):
         raise ConfigError("openfast: only for host = \"openfast\"")
@@ -275,20 +286,69 @@ def _controllers(t, host, base, campaign):
     result = []
     for name in names:
         c = t.table(name)
-        if c.has("parameters"):
-            # the place of a controller's parameter set file: its bytes enter the
-            # cases' hash (cases.expand) once the hosts take --parameters
-            c.path("parameters", base)
-            raise ConfigError(f"{c.name('parameters')}: the {host} host takes no parameter set yet")
+        parameters = c.path("parameters", base, kind="any")  # a folder or a FIFO is left to the reader to refuse
+        supervisor = c.boolean("supervisor")
         if host == "openfast":
-            result.append(dict(name=name, library=c.path("library", base, required=True),
-                               input=c.path("input", base, required=True)))
+            controller = _openfast_controller(c, name, base, parameters, supervisor)
         else:
-            result.append(dict(name=name, options=_sim_options(c)))
+            controller = dict(name=name, options=_sim_options(c), supervisor=bool(supervisor))
+        if parameters:
+            controller["parameters"] = parameters
+        result.append(controller)
         c.done()
     for n in t.data:
         t.used.add(n)
     return result
+
+
+def _openfast_controller(c, name, base, parameters, supervisor):
+    """A library and its input file. The DISCON adapter's input (a file that
+    names one of its settings) gets the set file and the supervisor setting
+    (given, else the file's own, else on); another controller's input is
+    passed as it is and takes neither."""
+    controller = dict(name=name, library=c.path("library", base, required=True),
+                      input=c.path("input", base, required=True))
+    with open(controller["input"], "rb") as f:
+        data = f.read()
+    if not is_adapter_input(data):
+        if parameters or supervisor is not None:
+            key = "parameters" if parameters else "supervisor"
+            raise ConfigError(f"{c.name(key)}: {controller['input']} is not a parameter file of Ostrel's DISCON "
+                              f"adapter (it names none of {', '.join(ADAPTER_SETTINGS)}), so the controller "
+                              "takes no parameter set or supervisor setting")
+        controller["supervisor"] = None
+        return controller
+    own_set = (setting_value(data, "ParameterSet") or "").strip("\"'")
+    if own_set and not parameters:  # the set the file names, shipped with the case as the campaign's
+        path = os.path.normpath(os.path.join(os.path.dirname(controller["input"]), own_set))
+        if not os.path.isfile(path):
+            raise ConfigError(f"{c.name('input')}: its ParameterSet {path} does not exist")
+        controller["parameters"] = path
+    if supervisor is None:
+        own = setting_value(data, "Supervisor")
+        supervisor = own is None or own.strip("\"'").lower() != "off"
+    controller["adapter"] = True
+    controller["supervisor"] = supervisor
+    return controller
+
+
+def _check_parameter_sets(controllers, sim_program):
+    """Each controller's set file read by the controller's own reader (that of
+    ostrel-sim, the same as the DISCON adapter's): a file it refuses is an
+    error with the reader's message (file, line, key)."""
+    for c in controllers:
+        if "parameters" not in c:
+            continue
+        with tempfile.TemporaryDirectory(prefix="ostrel-campaign-check-") as out:
+            try:
+                p = subprocess.run([sim_program, "--parameters", c["parameters"], "--duration", "0.01", "-q",
+                                    "--no-plot", "--out", out], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                   timeout=60)
+            except (OSError, subprocess.TimeoutExpired) as e:
+                raise ConfigError(f"controllers.{c['name']}.parameters: ostrel-sim could not read it ({e})") from None
+        if p.returncode != 0:
+            message = p.stdout.decode(errors="replace").strip().removeprefix("ostrel-sim: ")
+            raise ConfigError(f"controllers.{c['name']}.parameters: {message}")
 
 
 def _string_list(t, key):
@@ -304,11 +364,15 @@ def _sim_options(t):
     words = []
     for o in options:
         words += o.split("=", 1) if o.startswith("--") and "=" in o else [o]
-    for i in range(0, len(words), 2):
+    i = 0
+    while i < len(words):
         name = words[i]
+        if name in SIM_FLAGS:
+            i += 1
+            continue
         if name not in SIM_OPTIONS:
             raise ConfigError(f"{t.name('sim_options')}: {_shown(name)} is not an option a controller sets "
-                              f"({', '.join(SIM_OPTIONS)})")
+                              f"({', '.join(list(SIM_OPTIONS) + list(SIM_FLAGS))})")
         if i + 1 == len(words):
             raise ConfigError(f"{t.name('sim_options')}: {name} has no value")
         kind = SIM_OPTIONS[name]
@@ -318,6 +382,7 @@ def _sim_options(t):
             value = float("nan")
         if not (math.isfinite(value) and (kind == "finite" or value >= 0.0) and (kind != "positive" or value > 0.0)):
             raise ConfigError(f"{t.name('sim_options')}: {name} {_shown(words[i + 1])} is not a {kind} number")
+        i += 2
     return options
 
 

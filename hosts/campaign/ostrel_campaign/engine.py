@@ -28,6 +28,7 @@ import warnings
 from collections import deque
 import zipfile
 
+from .adapter_input import DEBUG_FILE, PARAMETER_FILE, with_settings
 from .hosts import run_case
 from .progress import Progress
 from .cases import run_key
@@ -83,7 +84,7 @@ class Payload:
             if self.turbsim_input is not None:
                 self.digests["turbsim_input"] = sha256(self.turbsim_input)
             for c in campaign["controllers"]:
-                files = (read_bytes(c["library"]), read_bytes(c["input"]))
+                files = (read_bytes(c["library"]), controller_input(c))
                 self.controllers[c["name"]] = files
                 self.digests[c["name"]] = sha256(sha256(files[0]).encode() + sha256(files[1]).encode())
         self.limits = dict(timeout=campaign["sim"]["timeout"])
@@ -95,9 +96,10 @@ class Payload:
                 path = shutil.which(o[name]) if o[name] else None
                 if path:
                     self.digests[f"openfast_{name}"] = sha256(read_bytes(path))
-        for c in campaign["controllers"]:
-            if c.get("parameters"):
-                self.digests[f"{c['name']}.parameters"] = sha256(read_bytes(c["parameters"]))
+        self.parameter_sets = {c["name"]: read_bytes(c["parameters"]) for c in campaign["controllers"]
+                               if c.get("parameters")}
+        for name, data in self.parameter_sets.items():
+            self.digests[f"{name}.parameters"] = sha256(data)
 
     def send(self, client):
         """This package uploaded to the workers (and to any that join later)."""
@@ -108,7 +110,20 @@ class Payload:
         library, library_input = self.controllers.get(d["controller"]["name"], (None, None))
         turbsim_input = self.turbsim_input if "turbsim" in d.get("openfast", {}) else None
         return (d, self.limits, self.sim, self.template, library, library_input, self.wind_files.get(d["load_case"]),
-                turbsim_input)
+                turbsim_input, self.parameter_sets.get(d["controller"]["name"]))
+
+
+def controller_input(controller):
+    """The input file a case's controller reads: the DISCON adapter's with the
+    campaign's set file, supervisor setting and the debug file the result is
+    read from; another controller's as it is."""
+    data = read_bytes(controller["input"])
+    if not controller.get("adapter"):
+        return data
+    settings = {"DebugFile": f'"{DEBUG_FILE}"', "Supervisor": "on" if controller["supervisor"] else "off"}
+    if controller.get("parameters"):
+        settings["ParameterSet"] = f'"{PARAMETER_FILE}"'
+    return with_settings(data, settings)
 
 
 def package_zip(here=os.path.dirname(os.path.abspath(__file__))):
@@ -205,8 +220,35 @@ def close(client):
             pass
 
 
-def _interrupt_on_term(signum, frame):
-    raise KeyboardInterrupt
+class Interruptions:
+    """Ctrl-C and SIGTERM as KeyboardInterrupt, held back while a case is
+    submitted: a future interrupted half-way prints Dask's traceback as it
+    goes, and one not yet kept in flight would not be cancelled."""
+
+    def __init__(self):
+        self.holding = False
+        self.pending = False
+
+    def __call__(self, signum, frame):
+        if self.holding:
+            self.pending = True
+        else:
+            raise KeyboardInterrupt
+
+    def install(self):
+        return signal.signal(signal.SIGINT, self), signal.signal(signal.SIGTERM, self)
+
+    def hold(self):
+        self.holding = True
+
+    def release(self):
+        self.holding = False
+        if self.pending:
+            self.pending = False
+            raise KeyboardInterrupt
+
+
+INTERRUPTIONS = Interruptions()
 
 
 def running_count(client, keys):
@@ -277,9 +319,13 @@ class Campaign:
             group = self.queue.popleft()
             case = group[0]
             key = f"ostrel-case-{case['id']}-{case['hash'][:16]}-{time.time_ns()}"
-            future = self.client.submit(run_case, *self.payload.arguments(case), key=key, pure=False)
-            self.inflight[key] = (future, group)
-            self.pending.add(future)
+            INTERRUPTIONS.hold()
+            try:
+                future = self.client.submit(run_case, *self.payload.arguments(case), key=key, pure=False)
+                self.inflight[key] = (future, group)
+                self.pending.add(future)
+            finally:
+                INTERRUPTIONS.release()
 
     def take(self, future):
         """Writes what a completed future brought; True if the cluster cancelled it."""
@@ -350,7 +396,7 @@ def run(campaign, cases, out, workers=None, scheduler=None, force=False, stream=
         progress.close()
         return [], False
     payload = payload or Payload(campaign)
-    previous = signal.signal(signal.SIGTERM, _interrupt_on_term)
+    previous = INTERRUPTIONS.install()
     quiet = _quiet_dask_logs()
     # each case carries its inputs on purpose (no case depends on a worker's data)
     warnings.filterwarnings("ignore", message="Large object of size", category=UserWarning)
@@ -406,7 +452,8 @@ def run(campaign, cases, out, workers=None, scheduler=None, force=False, stream=
         raise ClusterLost(f"lost the connection to the scheduler at {scheduler or 'the local cluster'} "
                           f"({type(e).__name__})") from None
     finally:
-        signal.signal(signal.SIGTERM, previous)
+        signal.signal(signal.SIGINT, previous[0])
+        signal.signal(signal.SIGTERM, previous[1])
         if client is not None:
             close(client)
         quiet()

@@ -43,7 +43,10 @@ def wind_options(d):
     elif condition == "ramp":
         options += ["--wind-ramp", f"{speed!r}:{w['ramp_to']!r}"]
     elif condition == "steps":
-        options += ["--wind-steps", ",".join(f"{a!r}:{speed + b!r}" for a, b in w["steps"])]
+        # ostrel-sim holds its first step's wind from 0 s: the bin's speed until the first step
+        steps = ([] if w["steps"][0][0] == 0.0 else [f"0.0:{speed!r}"]) + [f"{a!r}:{speed + b!r}"
+                                                                          for a, b in w["steps"]]
+        options += ["--wind-steps", ",".join(steps)]
     return options
 
 
@@ -164,7 +167,7 @@ def _running(pid):
 
 
 def run_case(definition, limits, sim_program, template=None, library=None, library_input=None, wind_file=None,
-             turbsim_input=None):
+             turbsim_input=None, parameters=None):
     """The case's result dict (the statistics and where and how long it ran).
     limits: the host's time limit and program names on the worker, which do
     not enter the case's definition."""
@@ -174,29 +177,74 @@ def run_case(definition, limits, sim_program, template=None, library=None, libra
     try:
         sim = _write(scratch, "ostrel-sim", sim_program, 0o755)
         if definition["host"] == "sim":
-            stats = _sim_case(definition, limits, sim, scratch, wind_file)
+            stats = _sim_case(definition, limits, sim, scratch, wind_file, parameters)
         else:
             stats = _openfast_case(definition, limits, sim, scratch, template, library, library_input, wind_file,
-                                   turbsim_input)
+                                   turbsim_input, parameters)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     stats["run"] = dict(host=socket.gethostname(), pid=os.getpid(), seconds=clock.perf_counter() - started)
     return stats
 
 
-def _sim_case(d, limits, sim, scratch, wind_file):
+# The supervisor's trips by their code (0: none), as ostrel-sim's trip column
+# and the adapter's supervisor_trip column give them.
+TRIP_NAMES = {1: "overspeed", 2: "reverse rotation", 3: "stall under load", 4: "measurement not finite",
+              5: "pitch actuator stuck"}
+
+
+def trip_of(time, codes):
+    """{code, name, time} of the first step whose trip code is not 0, or None."""
+    tripped = numpy.flatnonzero(codes != 0)
+    if tripped.size == 0:
+        return None
+    code = int(codes[tripped[0]])
+    return dict(code=code, name=TRIP_NAMES.get(code, f"trip {code}"), time=float(time[tripped[0]]))
+
+
+def summary_fingerprint(path):
+    """The set's fingerprint from the line `Parameters: FILE, fingerprint HEX`
+    of ostrel-sim's summary; None for the built-in set (no such line)."""
+    with open(path) as f:
+        for line in f:
+            m = re.match(r"Parameters: .*, fingerprint ([0-9a-f]{16})$", line.rstrip("\n"))
+            if m:
+                return m.group(1)
+    return None
+
+
+def _sim_case(d, limits, sim, scratch, wind_file, parameters):
     out = os.path.join(scratch, "out")
-    command = [sim, "--no-plot", "-q", "--out", out] + wind_options(d) + d["controller"].get("options", [])
+    controller = d["controller"]
+    command = [sim, "--no-plot", "-q", "--out", out] + wind_options(d) + controller.get("options", [])
     if d["wind"]["condition"] == "file":
         command += ["--wind-file", _write(scratch, "wind.hh", wind_file)]
+    if parameters is not None:
+        command += ["--parameters", _write(scratch, "parameters.toml", parameters)]
+    if controller.get("supervisor"):
+        command += ["--supervisor"]
     _run(command, scratch, limits["timeout"], "ostrel-sim")
-    data = numpy.loadtxt(os.path.join(out, "ostrel-sim.csv"), delimiter=",", skiprows=1,
-                         usecols=(0, 1, 2, 4, 5, 7))
+    columns = (0, 1, 2, 4, 5, 7) + ((13,) if controller.get("supervisor") else ())  # 13: trip
+    data = numpy.loadtxt(os.path.join(out, "ostrel-sim.csv"), delimiter=",", skiprows=1, usecols=columns, ndmin=2)
     time = data[:, 0]
     torque = data[:, 4] / 1000.0  # kN m
     channels = dict(wind=data[:, 1], rotor_speed=data[:, 2], pitch=data[:, 3], torque=torque,
                     electrical_power=data[:, 5] / 1000.0, torque_rate=rate(time, torque))
-    return case_statistics(time, channels, d["statistics"], d["wind"]["transient"])
+    result = case_statistics(time, channels, d["statistics"], d["wind"]["transient"])
+    fingerprint = summary_fingerprint(os.path.join(out, "summary.txt"))
+    if parameters is not None and fingerprint is None:
+        raise CaseError("ostrel-sim's summary names no parameter set fingerprint")
+    result["controller_run"] = dict(
+        parameters="file" if parameters is not None else "built-in", fingerprint=fingerprint,
+        supervisor=bool(controller.get("supervisor")),
+        trip=trip_of(time, data[:, 6]) if controller.get("supervisor") else None)
+    return result
+
+
+# The files beside controller.in that the DISCON adapter's input names (the
+# client writes these names into it).
+ADAPTER_PARAMETER_FILE = "controller-parameters.toml"
+ADAPTER_DEBUG_FILE = "controller-debug.csv"
 
 
 # OpenFAST channels behind the campaign's (units: m/s, rpm, deg, kN m, kW).
@@ -230,7 +278,8 @@ def input_file(case_dir, fst, key):
     raise CaseError(f"{fst}: no {key}")
 
 
-def _openfast_case(d, limits, sim, scratch, template, library, library_input, wind_file, turbsim_input):
+def _openfast_case(d, limits, sim, scratch, template, library, library_input, wind_file, turbsim_input,
+                   parameters):
     with tarfile.open(fileobj=io.BytesIO(template)) as tar:
         tar.extractall(scratch, filter="data") if hasattr(tarfile, "data_filter") else tar.extractall(scratch)
     case_dir = os.path.join(scratch, d["openfast"]["case_name"])
@@ -250,6 +299,8 @@ def _openfast_case(d, limits, sim, scratch, template, library, library_input, wi
             turn_the_other_way(os.path.join(case_dir, "wind.hh"))
     _write(case_dir, "controller.so", library, 0o755)
     _write(case_dir, "controller.in", library_input)
+    if parameters is not None:
+        _write(case_dir, ADAPTER_PARAMETER_FILE, parameters)  # ParameterSet of controller.in
     set_value(os.path.join(case_dir, fst), "TMax", repr(w["duration"]))
     set_value(os.path.join(case_dir, fst), "OutFileFmt", "1")
     set_value(os.path.join(case_dir, fst), "OutFmt", '"ES16.8E3"')  # 9 digits for the statistics
@@ -279,7 +330,30 @@ def _openfast_case(d, limits, sim, scratch, template, library, library_input, wi
     channel_units["torque_rate"] = channel_units["torque"] + "/s"
     result = case_statistics(time, channels, d["statistics"], w["transient"])
     result["units"] = {n: channel_units[n] for n in d["statistics"]["channels"]}
+    if d["controller"].get("adapter"):
+        result["controller_run"] = adapter_run(os.path.join(case_dir, ADAPTER_DEBUG_FILE), d["controller"],
+                                               parameters is not None)
     return result
+
+
+def adapter_run(path, controller, with_set):
+    """What the DISCON adapter's debug file says of the run: the fingerprint
+    of its first line (`# ostrel parameter set HEX`) and the first step of
+    its supervisor_trip column that is not 0."""
+    try:
+        with open(path) as f:
+            first = f.readline()
+            header = f.readline().rstrip("\n").split(",")
+            m = re.match(r"# ostrel parameter set ([0-9a-f]{16})$", first.rstrip("\n"))
+            if not m or "time_s" not in header or "supervisor_trip" not in header:
+                raise CaseError(f"the adapter's debug file {ADAPTER_DEBUG_FILE} has no fingerprint line or no "
+                                "time_s and supervisor_trip columns")
+            data = numpy.loadtxt(f, delimiter=",", usecols=(header.index("time_s"),
+                                                            header.index("supervisor_trip")), ndmin=2)
+    except OSError as e:
+        raise CaseError(f"the adapter wrote no debug file {ADAPTER_DEBUG_FILE} ({e.strerror})") from None
+    return dict(parameters="file" if with_set else "built-in", fingerprint=m.group(1),
+                supervisor=bool(controller["supervisor"]), trip=trip_of(data[:, 0], data[:, 1]))
 
 
 def turn_the_other_way(path):

@@ -196,6 +196,7 @@ def report_text(campaign, records, plan_size, failed, totals, plots, summary=())
                         [[lc["name"], lc["condition"], ", ".join(f"{v:g}" for v in lc["speeds"]), lc["seeds"],
                           f"{lc['duration']:g}", f"{lc['transient']:g}", f"{lc.get('safety_factor', 1.0):g}"]
                          for lc in campaign["load_cases"]]))
+    lines += _controllers(campaign, records)
     fatigue = stats["fatigue"]
     lc = aggregate.power_curve_case(campaign)
     method = ("the IEC 61400-12 bin method between cut-in and cut-out" if stats.get("energy", "iec") == "iec"
@@ -225,6 +226,28 @@ def report_text(campaign, records, plan_size, failed, totals, plots, summary=())
     lines += ["", "Tables: `results.csv` (one row a case), `summary.csv` (per load case, controller and wind bin); "
               "per-case results in `cases/`.", ""]
     return "\n".join(lines)
+
+
+def _controllers(campaign, records):
+    """Per controller: the parameter set it ran, the fingerprints its cases
+    reported, the supervisor, and the cases in which the supervisor tripped."""
+    rows = []
+    for c in campaign["controllers"]:
+        runs = [r["controller_run"] for r in records
+                if r["status"] == "ok" and r["definition"]["controller"]["name"] == c["name"] and "controller_run" in r]
+        fingerprints = sorted({run["fingerprint"] for run in runs if run["fingerprint"]})
+        trips = {}
+        for run in runs:
+            if run["trip"]:
+                trips[run["trip"]["name"]] = trips.get(run["trip"]["name"], 0) + 1
+        supervisor = {True: "on", False: "off", None: "the controller's own"}[c.get("supervisor")]
+        tripped = sum(trips.values())
+        rows.append([c["name"], os.path.basename(c["parameters"]) if c.get("parameters") else "built-in",
+                     ", ".join(fingerprints) or "not reported", supervisor,
+                     f"{tripped} of {len(runs)}" + (": " + ", ".join(f"{n} {k}" for n, k in sorted(trips.items()))
+                                                    if trips else "") if c.get("supervisor") else ""])
+    return ["", "## Controllers", "",
+            _table(["controller", "parameter set", "fingerprint", "supervisor", "cases tripped"], rows)]
 
 
 def _design_extremes(campaign, summary, units):

@@ -216,6 +216,10 @@ class Errors(unittest.TestCase):
             (BASE.replace("[controllers.a]\n[controllers.b]\nsim_options = [\"--inertia\", \"4e8\"]\n",
                           "[controllers]\n"), "controllers: no controller"),
             (BASE.replace("sim_options", "options"), "controllers.b.options: unknown key"),
+            (BASE.replace('"--inertia", "4e8"', '"--start-at-operating-point", "--inertia", "-1"'),
+             "controllers.b.sim_options: --inertia '-1' is not a positive number"),
+            (BASE.replace('"--inertia", "4e8"', '"--inertia", "--start-at-operating-point"'),
+             "controllers.b.sim_options: --inertia '--start-at-operating-point' is not a positive number"),
         ]
         for text, message in cases:
             with self.subTest(message=message):

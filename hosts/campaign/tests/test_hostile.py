@@ -50,8 +50,10 @@ class Refused(unittest.TestCase):
              "load_case: 21000 cases is more than 20000; give --large"),
             (HEAD + CASE.replace('"ntm"', '"ecd"') + "directions = [1, -1]\n",
              "load_case[0].directions: the sim host's rotor sees no wind direction"),
+            (HEAD.replace("[controllers.ostrel]", '[controllers.ostrel]\nparameters = "none.toml"') + CASE,
+             "controllers.ostrel.parameters: file "),
             (HEAD.replace("[controllers.ostrel]", '[controllers.ostrel]\nparameters = "c.toml"') + CASE,
-             "controllers.ostrel.parameters: the sim host takes no parameter set yet"),
+             "c.toml:2: [campaign]: unknown section"),
         ]
         for text, message in table:
             with self.subTest(message=message):

@@ -1,6 +1,7 @@
-"""A 4-case openfast campaign on the local cluster: two wind speeds (NTM
+"""A 6-case openfast campaign on the local cluster: two wind speeds (NTM
 turbulence through a TurbSim field at 8 m/s, an extreme operating gust through
-a uniform wind file at 14 m/s), Ostrel's DISCON adapter and the peer
+a uniform wind file at 14 m/s), Ostrel's DISCON adapter (on the built-in set's
+file with the supervisor, and on the built-in set without it) and the peer
 controller side by side, 20 s each, down to the report. Skipped where
 no OpenFAST is found (helpers.find_openfast)."""
 
@@ -11,9 +12,11 @@ import unittest
 
 import numpy
 
-from helpers import DISCON, Scratch, find_openfast, need_programs, run_campaign
+from helpers import DISCON, HERE, Scratch, find_openfast, need_programs, run_campaign
 
 FOUND = find_openfast()
+BUILTIN_FILE = os.path.join(HERE, "..", "..", "..", "parameters", "ostrel-builtin.toml")
+BUILTIN_FINGERPRINT = "a9c7d102d2be9dab"  # of the built-in set, as the adapter's debug file names it
 
 FILE = """
 [campaign]
@@ -33,6 +36,12 @@ cut_out = 25.0
 [controllers.ostrel]
 library = "{discon}"
 input = "ostrel.in"
+parameters = "{builtin}"
+
+[controllers.unsupervised]
+library = "{discon}"
+input = "ostrel.in"
+supervisor = false
 
 [controllers.peer]
 library = "{of}/peer/libdiscon.so"
@@ -78,16 +87,28 @@ class OpenFastCampaign(unittest.TestCase):
         scratch = Scratch("openfast")
         self.addCleanup(scratch.remove)
         scratch.write("ostrel.in", "1 GearboxRatio\nrotor RotorSpeedSource\n")
-        file = scratch.write("campaign.toml", FILE.format(discon=DISCON, of=FOUND[0], program=FOUND[1]))
+        file = scratch.write("campaign.toml", FILE.format(discon=DISCON, of=FOUND[0], program=FOUND[1],
+                                                          builtin=BUILTIN_FILE))
         out = os.path.join(scratch.path, "out")
-        run = run_campaign(["run", file, "--out", out, "--workers", "4"], timeout=200)
+        run = run_campaign(["run", file, "--out", out, "--workers", "3"], timeout=200)
         self.assertEqual(run.returncode, 0, run.stdout)
         with open(os.path.join(out, "results.csv")) as f:
             rows = list(csv.DictReader(f))
         self.assertEqual(sorted((r["controller"], float(r["speed"])) for r in rows),
-                         [("ostrel", 8.0), ("ostrel", 14.0), ("peer", 8.0), ("peer", 14.0)])
+                         [("ostrel", 8.0), ("ostrel", 14.0), ("peer", 8.0), ("peer", 14.0), ("unsupervised", 8.0),
+                          ("unsupervised", 14.0)])
         by = {(r["controller"], float(r["speed"])): r for r in rows}
-        self.assertEqual([r["load_case"] for r in rows], ["NTM", "NTM", "EOG", "EOG"])
+        self.assertEqual([r["load_case"] for r in rows], ["NTM"] * 3 + ["EOG"] * 3)
+        for speed in (8.0, 14.0):
+            # the set file shipped to the adapter, its fingerprint from the adapter's debug file; the
+            # supervisor on and off as the campaign says; the peer controller reports neither
+            self.assertEqual([by[("ostrel", speed)][k] for k in ("parameters", "fingerprint", "supervisor", "trip")],
+                             ["file", BUILTIN_FINGERPRINT, "on", ""])
+            self.assertEqual([by[("unsupervised", speed)][k] for k in ("parameters", "fingerprint", "supervisor")],
+                             ["built-in", BUILTIN_FINGERPRINT, "off"])
+            self.assertEqual([by[("peer", speed)].get(k) for k in ("fingerprint", "supervisor")], ["", ""])
+            # the built-in set from its file and the built-in set: the same demands until any trip
+            self.assertEqual(by[("ostrel", speed)]["torque_max"], by[("unsupervised", speed)]["torque_max"])
         for speed in (8.0, 14.0):
             # the same wind for both controllers, a turbine that turns and makes power
             self.assertEqual(by[("ostrel", speed)]["wind_mean"], by[("peer", speed)]["wind_mean"])
