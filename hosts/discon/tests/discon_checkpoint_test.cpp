@@ -21,6 +21,7 @@
 #include "checkpoint_bytes.hpp"
 #include "discon_library.hpp"
 #include "host_emulator.hpp"
+#include "ostrel/parameter_file.hpp"
 #include "reference_turbine.hpp"
 #include "scratch_folder.hpp"
 
@@ -870,14 +871,43 @@ TEST(DisconCheckpointWrite, WritesThroughALinkToAnEarlierCheckpoint) {
 
 // A checkpoint of format version 1, written at step 400 of turbine_run with
 // "3 GearboxRatio" and "generator RotorSpeedSource" by the adapter of that
-// format, which started at rest.
+// format, which started at rest, on the set in checkpoint_v1.toml beside it
+// (the built-in set of that adapter). No adapter writes this format any more,
+// so the file stays as it was when the built-in law is retuned.
 std::string version1_fixture() { return std::string(OSTREL_DISCON_TEST_DATA) + "/checkpoint_v1.chkp"; }
 
+ostrel::ParameterSet version1_fixture_set() {
+  ostrel::ParameterSet set{};
+  std::string error;
+  EXPECT_TRUE(ostrel::read_parameter_set(std::string(OSTREL_DISCON_TEST_DATA) + "/checkpoint_v1.toml", set, error))
+      << error;
+  return set;
+}
+
+// Whether two sets hold the same tables and schedule (scalars aside): the
+// first format keeps data derived from the tables and is refused on others.
+bool same_tables(const ostrel::ParameterSet &a, ostrel::ParameterSet b) {
+  b.scalars = a.scalars;
+  return ostrel::fingerprint(a) == ostrel::fingerprint(b);
+}
+
+// The restored state is the fixture law's state at step 400, and the adapter
+// carries it on with the built-in law: the reference runs steps 0 to 400 on
+// the fixture's set, then steps on from that state on the built-in set. On
+// an unchanged law the two sets are one and this is a plain run.
 TEST(DisconCheckpointVersion1, RestoresAndContinuesBitForBit) {
-  ReferenceTurbine reference(3.0, true, discon_test::StartMode::Rest);
-  for (int k = 0; k <= 400; ++k) {
-    reference.step(discon_test::turbine_run(k, 0.0, 3.0));
+  const ostrel::ParameterSet fixtureSet = version1_fixture_set();
+  if (!same_tables(ostrel::builtin_parameters(), fixtureSet)) {
+    GTEST_SKIP() << "the built-in tables differ from those checkpoint_v1.chkp was written on "
+                    "(checkpoint_v1.toml): a first-format checkpoint is refused on other tables, "
+                    "which RefusesSplineDataOfAnotherController checks";
   }
+  ReferenceTurbine before(fixtureSet, 3.0, true, discon_test::StartMode::Rest);
+  for (int k = 0; k <= 400; ++k) {
+    before.step(discon_test::turbine_run(k, 0.0, 3.0));
+  }
+  ReferenceTurbine reference(3.0, true, discon_test::StartMode::Rest);
+  reference.take_state_of(before);
   DisconLibrary lib;
   HostEmulator host(lib.discon());
   host.set_measurements(discon_test::turbine_run(400, 0.0, 3.0));

@@ -230,8 +230,14 @@ TEST(DisconHostStart, RestStartIsTheLawsOwnStart) {
     ASSERT_EQ(r.fail, 0) << r.message;
     expect_outputs(r, reference.demands(), "step " + std::to_string(k));
   }
-  // from 1.5 MN m, up at the rate limit: the ramp the host start avoids
-  EXPECT_EQ(reference.controller().states().TorqueRate_state, 1500000.0 + 301 * 15000.0);
+  // from the initial rate-limiter state, up at the rate limit every step: the
+  // ramp the host start avoids
+  const ostrel::LawScalars &law = ostrel::builtin_parameters().scalars;
+  double ramp = law.InitialTorqueRate;
+  for (int k = 0; k <= 300; ++k) {
+    ramp = ramp + law.MaxTorqueRate;
+  }
+  EXPECT_EQ(reference.controller().states().TorqueRate_state, ramp);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // checkpoint was taken on.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,12 @@ ostrel::ParameterSet builtin_with_torque_rate(double rate) {
   ostrel::ParameterSet set = ostrel::builtin_parameters();
   set.scalars.MaxTorqueRate = rate;
   return set;
+}
+
+// A value as set files may hold it: the shortest decimal that reads back.
+std::string number_text(double value) {
+  char text[64];
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 struct TurbineRun {
@@ -103,10 +110,11 @@ TEST(DisconParameterSet, AChangedGainRunsOnTheChangedGain) {
   ScratchFolder without;
   ScratchFolder with;
   const TurbineRun builtin = whole_run(without, "debug.csv DebugFile\n", "");
-  const TurbineRun changed =
-      whole_run(with, "debug.csv DebugFile\nlaw.toml ParameterSet\n", with_value("MaxTorqueRate", "15001.0"));
+  const double faster = ostrel::builtin_parameters().scalars.MaxTorqueRate + 1.0;
+  const TurbineRun changed = whole_run(with, "debug.csv DebugFile\nlaw.toml ParameterSet\n",
+                                       with_value("MaxTorqueRate", number_text(faster)));
   ASSERT_EQ(changed.pitch.size(), static_cast<std::size_t>(kSteps + 1));
-  EXPECT_EQ(first_line(changed.debug), fingerprint_line(builtin_with_torque_rate(15001.0)));
+  EXPECT_EQ(first_line(changed.debug), fingerprint_line(builtin_with_torque_rate(faster)));
   EXPECT_NE(first_line(changed.debug), first_line(builtin.debug));
   EXPECT_FALSE(same_demands(builtin, changed)) << "a faster torque rate limit changed no demand";
 }

@@ -25,6 +25,11 @@ class ReferenceTurbine {
       : ratio_(gearboxRatio), generatorSource_(generatorSource), start_(start) {
     controller_.initialize();
   }
+  // The same on another parameter set.
+  ReferenceTurbine(const ostrel::ParameterSet &set, double gearboxRatio, bool generatorSource, StartMode start)
+      : controller_(set), ratio_(gearboxRatio), generatorSource_(generatorSource), start_(start) {
+    controller_.initialize();
+  }
   ReferenceTurbine(const ReferenceTurbine &) = delete;
   ReferenceTurbine &operator=(const ReferenceTurbine &) = delete;
 
@@ -50,6 +55,13 @@ class ReferenceTurbine {
   }
 
   const ostrel::Controller &controller() const { return controller_; }
+
+  // Carries on from another reference's state, on this one's set: a
+  // checkpoint of one law restored into another.
+  void take_state_of(const ReferenceTurbine &other) {
+    controller_.restore(other.controller_.snapshot());
+    started_ = other.started_;
+  }
 
  private:
   ostrel::Controller controller_;

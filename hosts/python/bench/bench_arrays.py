@@ -7,7 +7,11 @@ would write without the binding's array calls). Every way's commands are
 checked bit for bit against the object loop's before the times are printed.
 
     PYTHONPATH=hosts/python /usr/bin/python3 hosts/python/bench/bench_arrays.py \
-        --library build/gcc-release/lib/libostrel.so [--controllers 1000] [--steps 1000]
+        --library build/gcc-release/lib/libostrel.so [--controllers 1000] [--steps 1000] \
+        [--parameters parameters/ostrel-builtin.toml]
+
+The numpy rewrite takes the law's scalars from --parameters, the file of
+the set the library was built with (the tree's built-in set by default).
 """
 import argparse
 import os
@@ -17,7 +21,7 @@ import time
 import numpy
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from numpy_law import NumpyLaw  # noqa: E402
+from numpy_law import NumpyLaw, read_scalars  # noqa: E402
 
 from ostrel import Bank, Controller  # noqa: E402
 
@@ -56,10 +60,14 @@ def bank_loop(library, rotor, wind):
         return time.perf_counter() - start, pitch, torque
 
 
-def numpy_loop(library, rotor, wind):
+BUILTIN_SET_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "parameters",
+                                "ostrel-builtin.toml")
+
+
+def numpy_loop(library, rotor, wind, set_file):
     steps, controllers = rotor.shape
     shared = Controller(os.path.join(os.path.dirname(library), "libOstrel_win64.so"))
-    law = NumpyLaw(controllers, shared.parameters)
+    law = NumpyLaw(controllers, shared.parameters, read_scalars(set_file))
     pitch, torque = numpy.empty_like(rotor), numpy.empty_like(rotor)
     start = time.perf_counter()
     for k in range(steps):
@@ -77,12 +85,15 @@ def main():
     parser.add_argument("--library", required=True, help="the instance library, libostrel.so")
     parser.add_argument("--controllers", type=int, default=1000)
     parser.add_argument("--steps", type=int, default=1000)
+    parser.add_argument("--parameters", default=os.path.normpath(BUILTIN_SET_FILE),
+                        help="the library's parameter-set file, for the numpy rewrite's scalars")
     args = parser.parse_args()
     rotor, wind = measurements(args.controllers, args.steps)
     library = os.path.abspath(args.library)
     loop_time, loop_pitch, loop_torque = object_loop(library, rotor, wind)
     results = [("object loop", loop_time)]
-    for name, run in (("bank", bank_loop), ("numpy rewrite", numpy_loop)):
+    for name, run in (("bank", bank_loop),
+                      ("numpy rewrite", lambda *arrays: numpy_loop(*arrays, args.parameters))):
         seconds, pitch, torque = run(library, rotor, wind)
         if not (same_bits(pitch, loop_pitch) and same_bits(torque, loop_torque)):
             sys.exit("%s: the commands differ from the object loop's" % name)

@@ -1,24 +1,15 @@
 """The control law rewritten in numpy, vectorized across controllers: what a
 user would write to step a fleet without the library, and the anchor the
-array calls of the binding are measured against. Built-in tuning only; it
-gives the library's bits for every value that is not a NaN (every operation
+array calls of the binding are measured against. The scalars come from a
+parameter-set file, the tables from the library's record (the built-in law:
+its strong-wind rule, no pitch-gain schedule); it gives the library's bits for every value that is not a NaN (every operation
 is one IEEE binary64 operation in the law's order, and numpy fuses none).
 """
+import tomllib
+import types
+
 import numpy as np
 
-# The built-in set's scalars.
-NOTCH_GAIN = 0.9924755472951293
-NOTCH_MIDDLE = -1.988848615181377
-SECTION_A1, SECTION_A2 = 1.971185180783638, 0.98394845400218
-SECTION_B1, SECTION_B2 = 1.9764711302894842, 0.9860681231246319
-WIND_POLE, WIND_GAIN = 0.9980019986673331, 0.001998001332666921
-PERIOD = 0.01
-PITCH_INTEGRAL_GAIN = -0.09523809523809523
-MAX_PITCH_INCREMENT, MIN_PITCH_INCREMENT, MAX_PITCH = 0.03, -0.03, 70.0
-STRONG_WIND, TORQUE_MAX, TORQUE_MIN = 13.0, 26612337.24961449, 0.0
-TORQUE_PROPORTIONAL, TORQUE_INTEGRAL = -5000000.0, -33333.333333333336
-TORQUE_OUTPUT_WEIGHT, TORQUE_ERROR_WEIGHT = -2.9999999999999997e-05, 150.0
-MAX_TORQUE_RATE, MIN_TORQUE_RATE = 15000.0, -15000.0
 ONE_SIXTH = 0.16666666666666666
 
 
@@ -79,16 +70,33 @@ def linear(x, bp, table):
     return ((table[i + 1] - table[i]) * fraction) + table[i]
 
 
-def clamp_limit(limit):
+def read_scalars(path):
+    """The scalars of a parameter-set file, by their keys, whatever their section."""
+    with open(path, "rb") as set_file:
+        document = tomllib.load(set_file)
+    if "PitchSchedule_bp" in document.get("pitch", {}):
+        raise ValueError("%s: this rewrite holds no pitch-gain schedule" % path)
+    scalars = {}
+    for value in document.values():
+        if isinstance(value, dict):
+            scalars.update((key, entry) for key, entry in value.items() if not isinstance(entry, list))
+    if scalars.get("StrongWindRule") is not True:
+        raise ValueError("%s: this rewrite holds only the strong-wind rule of the built-in law" % path)
+    return {key: float(entry) for key, entry in scalars.items() if not isinstance(entry, bool)}
+
+
+def clamp_limit(limit, s):
     with np.errstate(invalid="ignore"):
-        return np.where(limit > TORQUE_MAX, TORQUE_MAX, np.where(TORQUE_MIN > limit, TORQUE_MIN, limit))
+        return np.where(limit > s.TorqueMax, s.TorqueMax, np.where(s.TorqueMin > limit, s.TorqueMin, limit))
 
 
 class NumpyLaw:
-    """count controllers of the built-in law, each initialized, stepped together."""
+    """count controllers of the law on one set, each initialized, stepped together."""
 
-    def __init__(self, count, parameters):
-        """parameters: the tables (an Ostrel_Parameters record, e.g. a SharedController's `parameters`)."""
+    def __init__(self, count, parameters, scalars):
+        """parameters: the tables (an Ostrel_Parameters record, e.g. a SharedController's `parameters`);
+        scalars: the set's scalars by their keys (read_scalars)."""
+        self.scalars = types.SimpleNamespace(**scalars)
         def table(name, count_=None):
             values = list(getattr(parameters, name))
             return np.array(values if count_ is None else values[:count_])
@@ -100,13 +108,13 @@ class NumpyLaw:
         self.setpoint = table("SpeedSetpoint_table")
         z = np.zeros(count)
         self.a1, self.a2, self.b1, self.b2 = z.copy(), z.copy(), z.copy(), z.copy()
-        self.wind_state = np.full(count, 10.0)
+        self.wind_state = np.full(count, scalars["InitialWindFilterState"])
         self.pitch = z.copy()
         self.error_prev = z.copy()
-        self.torque_out = np.full(count, 13306168.624807244)
+        self.torque_out = np.full(count, scalars["InitialTorque"])
         self.candidate = self.torque_out.copy()
-        self.pi_state = np.full(count, -399.1850587442173)
-        self.rate_state = np.full(count, 1500000.0)
+        self.pi_state = np.full(count, scalars["InitialTorquePIState"])
+        self.rate_state = np.full(count, scalars["InitialTorqueRate"])
 
     def region_index(self, rotor):
         bp = self.region_bp
@@ -115,39 +123,40 @@ class NumpyLaw:
 
     def step(self, rotor, wind):
         """One period for every controller: rotor speeds (rpm) and winds (m/s) in, (pitch, torque) arrays out."""
+        s = self.scalars
         with np.errstate(invalid="ignore", over="ignore"):
-            a = ((SECTION_A1 * self.a1) + (NOTCH_GAIN * rotor)) - (SECTION_A2 * self.a2)
-            section_a = ((NOTCH_MIDDLE * self.a1) + a) + self.a2
-            b = ((SECTION_B1 * self.b1) + (NOTCH_GAIN * section_a)) - (SECTION_B2 * self.b2)
-            self.wind_state = (WIND_POLE * self.wind_state) + wind
-            fw = WIND_GAIN * self.wind_state
-            filtered_rotor = ((NOTCH_MIDDLE * self.b1) + b) + self.b2
+            a = ((s.SectionA1 * self.a1) + (s.NotchGain * rotor)) - (s.SectionA2 * self.a2)
+            section_a = ((s.NotchMiddle * self.a1) + a) + self.a2
+            b = ((s.SectionB1 * self.b1) + (s.NotchGain * section_a)) - (s.SectionB2 * self.b2)
+            self.wind_state = (s.WindPole * self.wind_state) + wind
+            fw = s.WindGain * self.wind_state
+            filtered_rotor = ((s.NotchMiddle * self.b1) + b) + self.b2
 
             e = linear(fw, self.speed_ref_bp, self.speed_ref) - filtered_rotor
-            d = ((PERIOD * e) * PITCH_INTEGRAL_GAIN) - (e - self.error_prev)
-            d = np.where(d > MAX_PITCH_INCREMENT, MAX_PITCH_INCREMENT, np.where(MIN_PITCH_INCREMENT > d,
-                                                                                MIN_PITCH_INCREMENT, d))
+            d = ((s.Period * e) * s.PitchIntegralGain) - (e - self.error_prev)
+            d = np.where(d > s.MaxPitchIncrement, s.MaxPitchIncrement, np.where(s.MinPitchIncrement > d,
+                                                                                s.MinPitchIncrement, d))
             command = self.pitch + d
             minimum = self.min_pitch(fw)
-            self.pitch = np.where(command > MAX_PITCH, MAX_PITCH, np.where(minimum > command, minimum, command))
+            self.pitch = np.where(command > s.MaxPitch, s.MaxPitch, np.where(minimum > command, minimum, command))
 
             r = self.region_index(rotor)
             low, high = self.torque_low(rotor), self.torque_high(rotor)
             k = self.region[r]
-            strong = fw > STRONG_WIND
-            upper = np.where(strong, TORQUE_MAX, clamp_limit(np.where(k == 1, low, np.where(k == 2, high, TORQUE_MAX))))
-            lower = np.where(strong, TORQUE_MAX, clamp_limit(np.where(k == 1, 0.0, np.where(k == 2, low, high))))
+            strong = fw > s.StrongWind
+            upper = np.where(strong, s.TorqueMax, clamp_limit(np.where(k == 1, low, np.where(k == 2, high, s.TorqueMax)), s))
+            lower = np.where(strong, s.TorqueMax, clamp_limit(np.where(k == 1, 0.0, np.where(k == 2, low, high)), s))
             x = self.setpoint[r] - rotor
-            p = TORQUE_PROPORTIONAL * x
+            p = s.TorqueProportional * x
             held = self.candidate
-            self.candidate = ((self.pi_state + x) * TORQUE_INTEGRAL) + p
+            self.candidate = ((self.pi_state + x) * s.TorqueIntegral) + p
             hold = ((self.torque_out == upper) & (p >= 0.0)) | ((self.torque_out == lower) & (0.0 >= p))
             v = np.where(hold, held, self.candidate)
             self.torque_out = np.where(v > upper, upper, np.where(lower > v, lower, v))
-            self.pi_state = (TORQUE_OUTPUT_WEIGHT * self.torque_out) - (TORQUE_ERROR_WEIGHT * x)
+            self.pi_state = (s.TorqueOutputWeight * self.torque_out) - (s.TorqueErrorWeight * x)
             change = self.torque_out - self.rate_state
-            self.rate_state = np.where(change > MAX_TORQUE_RATE, MAX_TORQUE_RATE + self.rate_state,
-                                       np.where(MIN_TORQUE_RATE > change, self.rate_state + MIN_TORQUE_RATE,
+            self.rate_state = np.where(change > s.MaxTorqueRate, s.MaxTorqueRate + self.rate_state,
+                                       np.where(s.MinTorqueRate > change, self.rate_state + s.MinTorqueRate,
                                                 self.torque_out))
 
             self.a2, self.a1 = self.a1, a

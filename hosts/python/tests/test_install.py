@@ -2,6 +2,7 @@
 temporary prefix, and into a virtual environment as docs/python.md says),
 and the installed package runs controllers: with OSTREL_LIBRARY set, and
 with the libraries in the prefix's lib folder."""
+import functools
 import glob
 import os
 import shutil
@@ -16,21 +17,31 @@ PACKAGE_SOURCE = Path(os.environ.get("OSTREL_PYTHON_PACKAGE_DIR", Path(__file__)
 LIBRARY = os.environ.get("OSTREL_LIBRARY")
 INSTANCE_LIBRARY = os.environ.get("OSTREL_INSTANCE_LIBRARY")
 
-# After initialize and 100 steps at 5.0 rpm and 10.0 m/s: the pitch and
-# torque commands' bit patterns.
-EXPECTED_BITS = ["400dd1dd12720e35", "4146e36000000000"]
-
-RUN = """
+# Initialize and 100 steps at 5.0 rpm and 10.0 m/s; prints the package's
+# file, the library's path and the pitch and torque commands' bit patterns.
+RUN_ON = """
 import struct, sys
 import ostrel
-controller = ostrel.Controller(independent=True)
+controller = ostrel.Controller(%s)
 controller.initialize()
 for _ in range(100):
     commands = controller.step(5.0, 10.0)
 print(ostrel.__file__)
 print(controller.library_path)
-print(" ".join("%016x" % struct.unpack("<Q", struct.pack("<d", value))[0] for value in commands))
+print(" ".join("%%016x" %% struct.unpack("<Q", struct.pack("<d", value))[0] for value in commands))
 """
+RUN = RUN_ON % "independent=True"
+
+
+@functools.lru_cache(maxsize=None)
+def expected_bits():
+    """The same run on the exported library's own records through the source
+    tree's package: the law's commands, which an installed package's
+    independent controller must give."""
+    result = subprocess.run([sys.executable, "-B", "-c", RUN_ON % ("library=%r" % LIBRARY)], cwd=tempfile.gettempdir(),
+                            env=dict(os.environ, PYTHONPATH=str(PACKAGE_SOURCE)), stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True, check=True)
+    return result.stdout.splitlines()[2].split()
 
 
 def python_that_builds_wheels():
@@ -87,7 +98,7 @@ class PipInstall(unittest.TestCase):
                 package_file, library, bits = self.run_installed({"OSTREL_LIBRARY": named})
                 self.assertTrue(package_file.startswith(str(self.prefix)), package_file)
                 self.assertEqual(library, INSTANCE_LIBRARY)
-                self.assertEqual(bits.split(), EXPECTED_BITS)
+                self.assertEqual(bits.split(), expected_bits())
 
     def test_finds_the_library_in_the_prefix(self):
         libraries = self.site
@@ -96,7 +107,7 @@ class PipInstall(unittest.TestCase):
         shutil.copyfile(INSTANCE_LIBRARY, libraries / os.path.basename(INSTANCE_LIBRARY))
         _, library, bits = self.run_installed({"OSTREL_LIBRARY": None})
         self.assertEqual(library, str(libraries / os.path.basename(INSTANCE_LIBRARY)))
-        self.assertEqual(bits.split(), EXPECTED_BITS)
+        self.assertEqual(bits.split(), expected_bits())
 
 
 @unittest.skipIf(PYTHON is None, "no Python with pip, setuptools and wheel (Debian: python3-pip python3-wheel)")
@@ -123,7 +134,7 @@ class VirtualEnvironmentInstall(unittest.TestCase):
             self.assertEqual(result.returncode, 0, result.stderr)
             package_file, _, bits = result.stdout.splitlines()
             self.assertTrue(package_file.startswith(str(environment)), package_file)
-            self.assertEqual(bits.split(), EXPECTED_BITS)
+            self.assertEqual(bits.split(), expected_bits())
 
 
 if __name__ == "__main__":

@@ -37,15 +37,30 @@ LIBRARY = os.environ.get("OSTREL_LIBRARY", "")
 PARTIAL_LIBRARY = os.environ.get("OSTREL_PARTIAL_LIBRARY", "")
 GOLDEN_DIR = os.environ.get("OSTREL_GOLDEN_DIR", "")
 SOURCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
-BUILTIN_FINGERPRINT = "a9c7d102d2be9dab"  # parameters/ostrel-builtin.toml; docs/changing-the-law.md
+
+
+def golden_fingerprint():
+    """The built-in set's fingerprint as the golden trajectories name it:
+    generate_golden computes it from the set, not from a library's marker."""
+    folder = GOLDEN_DIR or os.path.join(SOURCE_DIR, "tests", "data")
+    with open(os.path.join(folder, "golden_operating_sweep.csv"), encoding="utf-8") as golden:
+        found = re.search(r"^# parameter set fingerprint: ([0-9a-f]{16})$", golden.read(), re.MULTILINE)
+    assert found, "no fingerprint in the golden trajectory"
+    return found.group(1)
+
+
+BUILTIN_FINGERPRINT = golden_fingerprint()
 
 
 def other_set_text():
-    """The built-in set's file with one changed number: the torque rate limit."""
+    """The built-in set's file with one changed number: the torque rate limit, 1 N m per step faster."""
     with open(os.path.join(SOURCE_DIR, "parameters", "ostrel-builtin.toml"), encoding="utf-8") as built_in:
         text = built_in.read()
-    assert text.count("MaxTorqueRate = 15000.0") == 1
-    return text.replace("MaxTorqueRate = 15000.0", "MaxTorqueRate = 15001.0")
+    found = list(re.finditer(r"^MaxTorqueRate = (\S+)", text, re.MULTILINE))
+    assert len(found) == 1, "one MaxTorqueRate line in the built-in set's file"
+    faster = repr(float(found[0].group(1)) + 1.0)
+    return text[:found[0].start(1)] + faster + text[found[0].end(1):]
+
 
 VALUES = ("RotorSpeed", "WindSpeed", "PitchCmd", "TorqueCmd")
 BITS = tuple(name + "_bits" for name in VALUES)

@@ -2,6 +2,7 @@
 // the line and the key: each case edits the built-in file in one place.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <functional>
 #include <random>
 #include <string>
@@ -42,6 +43,19 @@ std::string without_rate_limiter(const std::string &text) {
   std::string edited = remove_key(remove_key(text, "MaxTorqueRate"), "MinTorqueRate");
   return edited.erase(edited.find("[rate_limiter]\n"), 15);
 }
+
+// A value as the reader's messages write it: the shortest decimal that reads back.
+std::string shortest(double value) {
+  char text[64];
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+// The ordered pairs are edited relative to the built-in values, so that the
+// cases cross them whatever the tuning.
+const ostrel::LawScalars &kScalars = parameter_tests::builtin_set().scalars;
+const std::string kMaxPitchIncrement = shortest(kScalars.MaxPitchIncrement);
+const std::string kTorqueMinAboveCeiling = shortest(kScalars.TorqueMax * 2.0);
+const std::string kMinTorqueRateAboveMax = shortest(kScalars.MaxTorqueRate + 5000.0);
 
 const std::string kSchedule =
     " (PitchSchedule_bp, PitchProportionalGain_table and PitchIntegralGain_table come together or not at all)";
@@ -145,12 +159,17 @@ const BadFile kBadFiles[] = {
      "Period: must be 0.01 s exactly (every coefficient holds for it), not 0.02"},
     {"a period one bit off", [](const std::string &t) { return replace_value(t, "Period", "0.010000000000000002"); },
      "Period", "Period: must be 0.01 s exactly (every coefficient holds for it), not 0.010000000000000002"},
-    {"pitch increments equal", [](const std::string &t) { return replace_value(t, "MinPitchIncrement", "0.03"); },
-     "MinPitchIncrement", "MinPitchIncrement: must be less than MaxPitchIncrement (0.03), not 0.03"},
-    {"torque floor above the ceiling", [](const std::string &t) { return replace_value(t, "TorqueMin", "3e7"); },
-     "TorqueMin", "TorqueMin: must not exceed TorqueMax (26612337.24961449), not 3e+07"},
-    {"torque rates crossed", [](const std::string &t) { return replace_value(t, "MinTorqueRate", "20000.0"); },
-     "MinTorqueRate", "MinTorqueRate: must be less than MaxTorqueRate (15000), not 20000"},
+    {"pitch increments equal",
+     [](const std::string &t) { return replace_value(t, "MinPitchIncrement", kMaxPitchIncrement); },
+     "MinPitchIncrement",
+     "MinPitchIncrement: must be less than MaxPitchIncrement (" + kMaxPitchIncrement + "), not " + kMaxPitchIncrement},
+    {"torque floor above the ceiling",
+     [](const std::string &t) { return replace_value(t, "TorqueMin", kTorqueMinAboveCeiling); }, "TorqueMin",
+     "TorqueMin: must not exceed TorqueMax (" + shortest(kScalars.TorqueMax) + "), not " + kTorqueMinAboveCeiling},
+    {"torque rates crossed",
+     [](const std::string &t) { return replace_value(t, "MinTorqueRate", kMinTorqueRateAboveMax); }, "MinTorqueRate",
+     "MinTorqueRate: must be less than MaxTorqueRate (" + shortest(kScalars.MaxTorqueRate) + "), not " +
+         kMinTorqueRateAboveMax},
     {"maximum pitch at the least minimum pitch",
      [](const std::string &t) { return replace_value(t, "MaxPitch", "-1.0"); },
      "MaxPitch =", "MaxPitch: must be above the least value of MinPitch_table (-1), not -1"},
