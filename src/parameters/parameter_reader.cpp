@@ -352,6 +352,26 @@ bool Reader::check_limits(const ParameterSet &set) {
                       parameter_messages::number(order.lowerValue));
     }
   }
+  // the rate limits let each command move both ways
+  struct Sign {
+    const char *key;
+    double value;
+    bool positive;
+  };
+  const Sign signs[] = {
+      {"MaxPitchIncrement", s.MaxPitchIncrement, true},
+      {"MinPitchIncrement", s.MinPitchIncrement, false},
+      {"MaxTorqueRate", s.MaxTorqueRate, true},
+      {"MinTorqueRate", s.MinTorqueRate, false},
+  };
+  for (const Sign &sign : signs) {
+    if (sign.positive ? !(sign.value > 0.0) : !(0.0 > sign.value)) {
+      return fail(lines_[sign.key], sign.key,
+                  std::string(sign.positive ? "must be above 0 (the command must be able to rise)"
+                                            : "must be below 0 (the command must be able to fall)") +
+                      ", not " + parameter_messages::number(sign.value));
+    }
+  }
   double leastMinimumPitch = set.tables.MinPitch_table[0];
   for (uint32_t i = 1; i <= set.tables.MinPitch_lastIndex; ++i) {
     leastMinimumPitch =
