@@ -1,5 +1,6 @@
 """Loading a library file and telling which Ostrel library it is."""
 import ctypes
+import mmap
 import os
 import sys
 
@@ -47,15 +48,20 @@ def library_fingerprint(path):
     """The fingerprint of the parameter set a library file was built with, as
     16 hex digits, read from the marker the build writes into the file
     (nothing is loaded or run); None when the file carries none."""
+    # mapped, not read: a search of the file costs no copy of it (and no
+    # allocation that a checking allocator would keep)
     with open(path, "rb") as library_file:
-        data = library_file.read()
-    at = data.find(FINGERPRINT_MARKER)
-    while at >= 0:  # the first marker followed by 16 lower-case hex digits
-        start = at + len(FINGERPRINT_MARKER)
-        digits = data[start:start + _FINGERPRINT_DIGITS]
-        if len(digits) == _FINGERPRINT_DIGITS and all(c in b"0123456789abcdef" for c in digits):
-            return digits.decode("ascii")
-        at = data.find(FINGERPRINT_MARKER, at + 1)
+        size = os.fstat(library_file.fileno()).st_size
+        if size == 0:
+            return None
+        with mmap.mmap(library_file.fileno(), 0, access=mmap.ACCESS_READ) as data:
+            at = data.find(FINGERPRINT_MARKER)
+            while at >= 0:  # the first marker followed by 16 lower-case hex digits
+                start = at + len(FINGERPRINT_MARKER)
+                digits = data[start:start + _FINGERPRINT_DIGITS]
+                if len(digits) == _FINGERPRINT_DIGITS and all(c in b"0123456789abcdef" for c in digits):
+                    return digits.decode("ascii")
+                at = data.find(FINGERPRINT_MARKER, at + 1)
     return None
 
 
