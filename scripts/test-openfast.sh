@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The OpenFAST stage: the DISCON adapter inside a real aeroelastic simulator
 # (OpenFAST v4.1.2 with the IEA-15-240-RWT case), checked by
-# hosts/discon/openfast/openfast_stage.py. About 35 s on two cores, the
-# independent cases in parallel.
+# hosts/discon/openfast/openfast_stage.py (about 35 s on two cores, the
+# independent cases in parallel), then the IEA-15's tuned set
+# (docs/tuning-iea15/parameters.toml) in one 60 s turbulent run at 12 m/s:
+# bounded, no reverse rotation, rated speed held within 5 %
+# (hosts/tune/bench/prove_iea15.py check, numpy from /usr/bin/python3).
 #
 #   scripts/test-openfast.sh [BUILD_DIR]        (default build/gcc-release)
 #
@@ -53,3 +56,6 @@ fi
 echo "=== OpenFAST stage: $openfast with $library"
 python3 hosts/discon/openfast/openfast_stage.py --openfast "$openfast" --openfast-dir "$openfast_dir" \
   --library "$(realpath "$library")" --work "$work"
+echo "=== OpenFAST stage: the IEA-15's tuned set, 60 s of turbulent wind at 12 m/s"
+OSTREL_OPENFAST=$openfast_dir /usr/bin/python3 hosts/tune/bench/prove_iea15.py check \
+  --library "$(realpath "$library")" --parameters docs/tuning-iea15/parameters.toml --work "$work/prove-iea15"

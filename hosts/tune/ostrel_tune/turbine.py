@@ -47,11 +47,12 @@ KEYS = {
         "notch_spread": (float, False, (lambda x: 0.0 <= x < 0.5, "at least 0 and below 0.5")),
         "pitch_schedule_step": (float, False, _POSITIVE),
         "pitch_schedule_offset": (float, False, (lambda x: x >= 0.0, "at least 0")),
+        "pitch_proportional_floor": (float, False, (lambda x: 0.0 <= x <= 1.0, "from 0 to 1")),
     },
 }
 DEFAULTS = dict(air_density=1.225, notch_frequency=None, thrust_limit=None, region_2_5_margin=0.01,
                 wind_filter_time_constant=5.0, notch_damping=0.25, notch_spread=0.1, pitch_schedule_step=1.0,
-                pitch_schedule_offset=1.0)
+                pitch_schedule_offset=1.0, pitch_proportional_floor=0.0)
 
 
 @dataclass
@@ -85,6 +86,7 @@ class Turbine:
     notch_spread: float
     pitch_schedule_step: float
     pitch_schedule_offset: float
+    pitch_proportional_floor: float
 
 
 def read_turbine(path, case_folder=None):

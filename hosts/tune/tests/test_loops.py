@@ -8,7 +8,7 @@ import unittest
 import numpy
 
 import fixtures  # noqa: F401 -- puts the package on the path
-from ostrel_tune.loops import pitch_gains_law, place, torque_gains_law
+from ostrel_tune.loops import pitch_gains_law, place, proportional_floor, torque_gains_law
 
 # (A 1/s, B, omega_n rad/s, zeta): pitch-like (B < 0 per rad) and torque-like (B = -1/J)
 CASES = [(-0.06, -0.34, 0.25, 0.8), (-0.44, -1.13, 0.25, 0.8), (0.02, -0.2, 0.3, 1.0),
@@ -29,6 +29,18 @@ class ContinuousPoles(unittest.TestCase):
                 m = numpy.array([[A + B * kp, B * ki], [1.0, 0.0]])
                 got = sorted(numpy.linalg.eigvals(m), key=lambda s: (s.real, s.imag))
                 numpy.testing.assert_allclose(got, asked(wn, zeta), rtol=1e-9, atol=1e-12)
+
+
+class ProportionalFloor(unittest.TestCase):
+    def test_floor_alone_gives_its_share_of_the_asked_damping(self):
+        # with the rotor's own damping not counted (A = 0) the poles' sum,
+        # A + B Kp, is -(fraction x 2 zeta omega_n); fraction 1 is placement at A = 0
+        for A, B, wn, zeta in CASES[:3]:
+            for fraction in (0.0, 0.5, 1.0):
+                with self.subTest(B=B, fraction=fraction):
+                    kp = proportional_floor(B, wn, zeta, fraction)
+                    self.assertAlmostEqual(B * kp, -(fraction * 2.0 * zeta * wn), places=12)
+            self.assertEqual(proportional_floor(B, wn, zeta, 1.0), place(0.0, B, wn, zeta)[0])
 
 
 def law_pitch_poles(A, B, kp_law, ki_law):
