@@ -86,6 +86,18 @@ def start_rows(peer, ostrel):
     return rows
 
 
+def supervisor_note(ostrel):
+    modes = sorted({d.get("supervisor", "not recorded") for d in ostrel.values()})
+    if modes == ["off"]:
+        return ("Ostrel runs through the DISCON adapter with `Supervisor off`: the bare tuned law. Every case "
+                "starts from the case's 0 deg pitch at 7.55 rpm, and in strong wind that start overspeeds past the "
+                "supervisor's trip whatever the controller (see the peer's peaks below).")
+    if modes == ["on"]:
+        return ("Ostrel runs through the DISCON adapter with its supervisor on (the adapter's default); a trip is "
+                "a failed case and is listed below.")
+    return f"Ostrel's runs were made with the supervisor {', '.join(modes)}."
+
+
 def trip_rows(ostrel):
     """Every Ostrel run whose supervisor tripped: a failed run, whatever its figures."""
     rows = [f"- {name}: {d['supervisor_trip']}" for name, d in sorted(ostrel.items()) if d.get("supervisor_trip")]
@@ -129,9 +141,8 @@ def write_comparison(peer, ostrel, results_dir, out):
          "Measured by `hosts/tune/bench/prove_iea15.py` (OpenFAST v4.1.2, the IEA-15-240-RWT on its fixed-bottom "
          "tower, DT 0.01 s); both controllers in the same winds. Turbulence: TurbSim, IEC Kaimal, class B NTM, "
          "scaled to the IEC sigma at the hub, 15 x 15 points, 660 s, statistics over the last 600 s; DELs at 1 Hz "
-         "equivalent cycles (tower-base fore-aft moment m = 4, blade-root flapwise moment m = 10). Ostrel runs "
-         "through the DISCON adapter with its supervisor on (the adapter's default), so a trip would show as a "
-         "shutdown and is listed below.", "",
+         "equivalent cycles (tower-base fore-aft moment m = 4, blade-root flapwise moment m = 10). "
+         + supervisor_note(ostrel), "",
          "## Steady wind, 120 s (means over the last 30 s)", "",
          "| wind (m/s) | peer rpm | Ostrel rpm | peer kW | Ostrel kW | peer pitch | Ostrel pitch | target | met |",
          "|---|---|---|---|---|---|---|---|---|"] + steady_rows(peer, ostrel) + [

@@ -14,6 +14,14 @@ Cases: steady 6, 8, 10, 12, 14, 18, 24 m/s for 120 s; turbulent 8, 12, 16,
 at the hub, 3 seeds; statistics over the last 600 s); starts at 8 and 12 m/s
 from the case's own initial state (pitch 0 deg, 7.55 rpm) for 30 s.
 
+Ostrel runs through the DISCON adapter with `--supervisor off` by default
+(the bare tuned law): every case starts from the case's 0 deg pitch at
+7.55 rpm, and in strong wind that start overspeeds past the supervisor's
+trip whatever the controller (the peer reaches 16.5 rpm at 24 m/s). With
+`--supervisor on` a trip is recorded in the case's figures
+("supervisor_trip") and the comparison counts the case as failed. `check`
+runs with the supervisor on, as the adapter does by default.
+
 Each run leaves RESULTS/CONTROLLER/CASE.json (its figures) and CASE.npz (its
 channels every 0.1 s, for the plots). A run whose result is there is not run
 again (--force runs it anyway), so the peer's side, run once, stays cached

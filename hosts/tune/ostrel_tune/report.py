@@ -158,7 +158,8 @@ def write_report(r, folder):
     sp = sec["torque"]["SpeedSetpoint_table"]
     notch = ("none (each section the three-tap average 1/4, 1/2, 1/4)" if t.notch_frequency is None else
              f"{t.notch_frequency:g} Hz ({2 * math.pi * t.notch_frequency:.4f} rad/s), pole damping "
-             f"{t.notch_damping:g}, poles spread by {t.notch_spread:g}")
+             f"{t.notch_damping:g}, poles spread by {t.notch_spread:g}"
+             + ("" if t.notch_pole_frequency is None else f" about {t.notch_pole_frequency:g} Hz (a low-pass there)"))
     L = [f"# Tuning report: {t.name}", "",
          f"Turbine file `{os.path.basename(t.path)}`, case folder `{case_folder(t)}` (from the turbine "
          f"file's folder).", "",

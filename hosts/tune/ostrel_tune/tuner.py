@@ -53,7 +53,7 @@ def tune(t):
     perf = read_performance(os.path.join(t.folder, t.performance))
     model = RotorModel(rotor, perf, t.air_density)
     s = steady_schedule(model, t)
-    n = notch(t.notch_frequency, t.notch_damping, t.notch_spread, PERIOD)
+    n = notch(t.notch_frequency, t.notch_damping, t.notch_spread, PERIOD, t.notch_pole_frequency)
     wind_pole, wind_gain = wind_lowpass(t.wind_filter_time_constant, PERIOD)
 
     pitch = _pitch_schedule(model, s, t, n)

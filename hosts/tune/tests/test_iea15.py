@@ -66,11 +66,13 @@ class Iea15(unittest.TestCase):
 
     def test_proportional_gain_kept_where_the_rotor_damps_itself(self):
         # placement alone gives Kp 0 near cut-out; the turbine file's floor
-        # keeps half the asked damping there, and placement wins where it asks more
+        # keeps its share of the asked damping there, and placement wins where it asks more
+        t = self.t
+        self.assertGreater(t.pitch_proportional_floor, 0.0)
         for p in self.r.pitch:
             with self.subTest(wind=p.wind):
-                floor = -(2.0 * 0.5 * 0.8 * 0.25) / p.B
-                placed = -(2.0 * 0.8 * 0.25 + p.A) / p.B
+                floor = -(((t.pitch_proportional_floor * 2.0) * t.pitch_damping) * t.pitch_natural_frequency) / p.B
+                placed = -((2.0 * t.pitch_damping) * t.pitch_natural_frequency + p.A) / p.B
                 self.assertEqual(p.kp, max(placed, floor))
         self.assertGreater(self.r.pitch[-1].kp_law, 1.0)
 

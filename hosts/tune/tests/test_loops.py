@@ -8,6 +8,7 @@ import unittest
 import numpy
 
 import fixtures  # noqa: F401 -- puts the package on the path
+from ostrel_tune.filters import notch, notch_response
 from ostrel_tune.loops import pitch_gains_law, place, proportional_floor, torque_gains_law
 
 # (A 1/s, B, omega_n rad/s, zeta): pitch-like (B < 0 per rad) and torque-like (B = -1/J)
@@ -41,6 +42,24 @@ class ProportionalFloor(unittest.TestCase):
                     kp = proportional_floor(B, wn, zeta, fraction)
                     self.assertAlmostEqual(B * kp, -(fraction * 2.0 * zeta * wn), places=12)
             self.assertEqual(proportional_floor(B, wn, zeta, 1.0), place(0.0, B, wn, zeta)[0])
+
+
+class SpeedNotch(unittest.TestCase):
+    def test_zeros_at_the_mode_unit_gain_at_rest_and_lower_poles_a_low_pass(self):
+        # (notch Hz, pole Hz or None, pole damping): four times above the
+        # mode the gain is back near 1 with the poles at the mode, and well
+        # under (poles / mode)^2 with them below it
+        for f0, fp, zeta in ((1.76, None, 0.25), (1.76, 0.8, 0.7), (0.32, 0.2, 0.5)):
+            with self.subTest(notch=f0, poles=fp):
+                n = notch(f0, zeta, 0.1, T, fp)
+                self.assertAlmostEqual(abs(notch_response(n, 0.0, T)), 1.0, places=12)
+                self.assertLess(abs(notch_response(n, 2.0 * math.pi * f0, T)), 1e-9)
+                far = abs(notch_response(n, 2.0 * math.pi * 4.0 * f0, T))
+                if fp is None:
+                    self.assertTrue(0.8 < far < 1.25, far)
+                else:
+                    self.assertLess(far, (fp / f0) ** 2)
+        self.assertEqual(notch(1.76, 0.25, 0.1, T).coefficients(), notch(1.76, 0.25, 0.1, T, 1.76).coefficients())
 
 
 def law_pitch_poles(A, B, kp_law, ki_law):
