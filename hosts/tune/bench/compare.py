@@ -153,7 +153,9 @@ def write_comparison(peer, ostrel, results_dir, out):
          "| Ostrel / peer | peer blade DEL (MN m) | Ostrel / peer | peer pitch travel (deg) | Ostrel travel | met |",
          "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"] + turbulent_rows(peer, ostrel) + [
          "", "## Starts from the case's initial state (0 deg pitch, 7.55 rpm), 30 s", "",
-         "| wind (m/s) | peer largest pitch step (deg) | Ostrel | the rate limit's step | peer first torque (kN m) "
+         "The pitch step is the demand's (ServoDyn's `BlPitchC1`) from one 0.01 s step to the next, the first "
+         "from the case's 0 deg.", "",
+         "| wind (m/s) | peer largest pitch-demand step (deg) | Ostrel | the rate limit's step | peer first torque (kN m) "
          "| Ostrel | met |", "|---|---|---|---|---|---|---|"] + start_rows(peer, ostrel) + [
          "", "## Supervisor trips", ""] + trip_rows(ostrel) + [
          "", "![12 m/s, seed 1](turbulent_12_s1.png)", "", "![20 m/s, seed 1](turbulent_20_s1.png)", "",

@@ -90,6 +90,16 @@ def set_value(path, key, value):
         f.writelines(lines)
 
 
+def add_servodyn_output(path, channel):
+    """Adds a channel to the ServoDyn file's output list (before its END line)."""
+    with open(path) as f:
+        lines = f.readlines()
+    at = max(i for i, line in enumerate(lines) if line.startswith("END"))
+    lines.insert(at, f'"{channel}"\n')
+    with open(path, "w") as f:
+        f.writelines(lines)
+
+
 def run(command, cwd, what):
     p = subprocess.run(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     out = p.stdout.decode(errors="replace")
@@ -143,6 +153,7 @@ def prepare(root, scratch, controller, library, parameters, kind, speed, bts, se
                     f"{supervisor:16s} Supervisor\n")
     os.chmod(os.path.join(case, "controller.so"), 0o755)
     servo = os.path.join(case, CASE_NAME + "_ServoDyn.dat")
+    add_servodyn_output(servo, "BlPitchC1")
     set_value(servo, "DLL_FileName", '"controller.so"')
     set_value(servo, "DLL_InFile", '"controller.in"')
     fst = os.path.join(case, FST)
@@ -200,7 +211,7 @@ def figures(kind, speed, ch):
                  mean_pitch=float(pitch[last].mean()), mean_torque_knm=float(ch["GenTq"][last].mean()),
                  mean_thrust_kn=float(ch["RotThrust"][last].mean()))
     elif kind == "turbulent":
-        w = t >= TRANSIENT
+        w = t >= (TRANSIENT if t[-1] >= 2.0 * TRANSIENT else 0.0)  # a short check run: all of it
         seconds = float(t[w][-1] - t[w][0])
         f.update(mean_rpm=float(rpm[w].mean()), mean_power_kw=float(power[w].mean()),
                  min_rpm=float(rpm[w].min()), max_rpm=float(rpm[w].max()),
@@ -210,8 +221,12 @@ def figures(kind, speed, ch):
                  std_rpm=float(rpm[w].std()), mean_wind=float(ch["Wind1VelX"][w].mean()))
     else:
         dt = float(t[1] - t[0])
-        steps = numpy.abs(numpy.diff(numpy.concatenate(([0.0], pitch))))  # from the case's initial pitch, 0 deg
-        f.update(max_pitch_step=float(steps.max()), pitch_step_limit=PITCH_RATE_LIMIT * dt,
+        # the controller's demand (ServoDyn's BlPitchC1) from the case's initial pitch, 0 deg; the blade's
+        # own pitch (BldPitch1) follows it through ServoDyn's actuator and may step more on the first steps
+        steps = numpy.abs(numpy.diff(numpy.concatenate(([0.0], ch["BlPitchC1"]))))
+        blade = numpy.abs(numpy.diff(numpy.concatenate(([0.0], pitch))))
+        f.update(max_pitch_step=float(steps.max()), max_blade_pitch_step=float(blade.max()),
+                 pitch_step_limit=PITCH_RATE_LIMIT * dt,
                  first_pitch=float(pitch[0]), first_torque_knm=float(ch["GenTq"][0]))
     return f
 
