@@ -4,7 +4,10 @@
 # hosts/discon/openfast/openfast_stage.py (about 35 s on two cores, the
 # independent cases in parallel), then the supervisor's shutdown of a stalling
 # rotor in turbulent wind, hosts/discon/openfast/supervisor_stage.py (about
-# 1 min 45 s on two cores).
+# 1 min 45 s on two cores), then the IEA-15's tuned set
+# (docs/tuning-iea15/parameters.toml) in one 60 s turbulent run at 12 m/s:
+# bounded, no reverse rotation, rated speed held within 5 %
+# (hosts/tune/bench/prove_iea15.py check, numpy from /usr/bin/python3).
 #
 #   scripts/test-openfast.sh [BUILD_DIR]        (default build/gcc-release)
 #
@@ -58,3 +61,6 @@ python3 hosts/discon/openfast/openfast_stage.py --openfast "$openfast" --openfas
 echo "=== OpenFAST stage: the supervisor in turbulent wind"
 python3 hosts/discon/openfast/supervisor_stage.py --openfast "$openfast" --openfast-dir "$openfast_dir" \
   --library "$(realpath "$library")" --work "$work/supervisor"
+echo "=== OpenFAST stage: the IEA-15's tuned set, 60 s of turbulent wind at 12 m/s"
+OSTREL_OPENFAST=$openfast_dir /usr/bin/python3 hosts/tune/bench/prove_iea15.py check \
+  --library "$(realpath "$library")" --parameters docs/tuning-iea15/parameters.toml --work "$work/prove-iea15"

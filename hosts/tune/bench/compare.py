@@ -59,7 +59,7 @@ def turbulent_rows(peer, ostrel):
             p, o = peer.get(n, {}), ostrel.get(n)
             ok = None
             if o is not None:
-                ok = (o["min_rpm"] > 0.0 and o["max_rpm"] <= 1.2 * RATED_RPM
+                ok = (not o.get("supervisor_trip") and o["min_rpm"] > 0.0 and o["max_rpm"] <= 1.2 * RATED_RPM
                       and abs(o["mean_power_kw"] / p["mean_power_kw"] - 1.0) <= 0.02
                       and o["tower_del"] <= 1.05 * p["tower_del"] and o["blade_del"] <= 1.05 * p["blade_del"]
                       and o["pitch_travel"] <= p["pitch_travel"])
@@ -83,6 +83,28 @@ def start_rows(peer, ostrel):
         rows.append(f"| {v} | {_fmt(p.get('max_pitch_step'), 4)} | {_fmt(o.get('max_pitch_step'), 4)} | "
                     f"{_fmt(p.get('pitch_step_limit'), 4)} | {_fmt(p.get('first_torque_knm'), 0)} | "
                     f"{_fmt(o.get('first_torque_knm'), 0)} | {_verdict(ok)} |")
+    return rows
+
+
+def supervisor_note(ostrel):
+    modes = sorted({d.get("supervisor", "not recorded") for d in ostrel.values()})
+    if modes == ["off"]:
+        return ("Ostrel runs through the DISCON adapter with `Supervisor off`: the bare tuned law. Every case "
+                "starts from the case's 0 deg pitch at 7.55 rpm, and in strong wind that start overspeeds past the "
+                "supervisor's trip whatever the controller (see the peer's peaks below).")
+    if modes == ["on"]:
+        return ("Ostrel runs through the DISCON adapter with its supervisor on (the adapter's default); a trip is "
+                "a failed case and is listed below.")
+    return f"Ostrel's runs were made with the supervisor {', '.join(modes)}."
+
+
+def trip_rows(ostrel):
+    """Every Ostrel run whose supervisor tripped: a failed run, whatever its figures."""
+    rows = [f"- {name}: {d['supervisor_trip']}" for name, d in sorted(ostrel.items()) if d.get("supervisor_trip")]
+    if not rows:
+        rows = ["None of the Ostrel runs tripped the supervisor."
+                if all("supervisor_trip" in d for d in ostrel.values()) else
+                "Not recorded for every run (results written before the harness looked for trips)."]
     return rows
 
 
@@ -119,7 +141,8 @@ def write_comparison(peer, ostrel, results_dir, out):
          "Measured by `hosts/tune/bench/prove_iea15.py` (OpenFAST v4.1.2, the IEA-15-240-RWT on its fixed-bottom "
          "tower, DT 0.01 s); both controllers in the same winds. Turbulence: TurbSim, IEC Kaimal, class B NTM, "
          "scaled to the IEC sigma at the hub, 15 x 15 points, 660 s, statistics over the last 600 s; DELs at 1 Hz "
-         "equivalent cycles (tower-base fore-aft moment m = 4, blade-root flapwise moment m = 10).", "",
+         "equivalent cycles (tower-base fore-aft moment m = 4, blade-root flapwise moment m = 10). "
+         + supervisor_note(ostrel), "",
          "## Steady wind, 120 s (means over the last 30 s)", "",
          "| wind (m/s) | peer rpm | Ostrel rpm | peer kW | Ostrel kW | peer pitch | Ostrel pitch | target | met |",
          "|---|---|---|---|---|---|---|---|---|"] + steady_rows(peer, ostrel) + [
@@ -130,8 +153,11 @@ def write_comparison(peer, ostrel, results_dir, out):
          "| Ostrel / peer | peer blade DEL (MN m) | Ostrel / peer | peer pitch travel (deg) | Ostrel travel | met |",
          "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"] + turbulent_rows(peer, ostrel) + [
          "", "## Starts from the case's initial state (0 deg pitch, 7.55 rpm), 30 s", "",
-         "| wind (m/s) | peer largest pitch step (deg) | Ostrel | the rate limit's step | peer first torque (kN m) "
+         "The pitch step is the demand's (ServoDyn's `BlPitchC1`) from one 0.01 s step to the next, the first "
+         "from the case's 0 deg.", "",
+         "| wind (m/s) | peer largest pitch-demand step (deg) | Ostrel | the rate limit's step | peer first torque (kN m) "
          "| Ostrel | met |", "|---|---|---|---|---|---|---|"] + start_rows(peer, ostrel) + [
+         "", "## Supervisor trips", ""] + trip_rows(ostrel) + [
          "", "![12 m/s, seed 1](turbulent_12_s1.png)", "", "![20 m/s, seed 1](turbulent_20_s1.png)", "",
          "![start at 12 m/s](start_12.png)", ""]
     for name, title in (("turbulent_12_s1", "12 m/s turbulent, seed 1"), ("turbulent_20_s1", "20 m/s turbulent, seed 1"),

@@ -14,6 +14,14 @@ Cases: steady 6, 8, 10, 12, 14, 18, 24 m/s for 120 s; turbulent 8, 12, 16,
 at the hub, 3 seeds; statistics over the last 600 s); starts at 8 and 12 m/s
 from the case's own initial state (pitch 0 deg, 7.55 rpm) for 30 s.
 
+Ostrel runs through the DISCON adapter with `--supervisor off` by default
+(the bare tuned law): every case starts from the case's 0 deg pitch at
+7.55 rpm, and in strong wind that start overspeeds past the supervisor's
+trip whatever the controller (the peer reaches 16.5 rpm at 24 m/s). With
+`--supervisor on` a trip is recorded in the case's figures
+("supervisor_trip") and the comparison counts the case as failed. `check`
+runs with the supervisor on, as the adapter does by default.
+
 Each run leaves RESULTS/CONTROLLER/CASE.json (its figures) and CASE.npz (its
 channels every 0.1 s, for the plots). A run whose result is there is not run
 again (--force runs it anyway), so the peer's side, run once, stays cached
@@ -82,6 +90,16 @@ def set_value(path, key, value):
         f.writelines(lines)
 
 
+def add_servodyn_output(path, channel):
+    """Adds a channel to the ServoDyn file's output list (before its END line)."""
+    with open(path) as f:
+        lines = f.readlines()
+    at = max(i for i, line in enumerate(lines) if line.startswith("END"))
+    lines.insert(at, f'"{channel}"\n')
+    with open(path, "w") as f:
+        f.writelines(lines)
+
+
 def run(command, cwd, what):
     p = subprocess.run(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     out = p.stdout.decode(errors="replace")
@@ -112,7 +130,7 @@ def turbsim_wind(root, work, speed, seed, seconds=TURBULENT_SECONDS):
     return bts
 
 
-def prepare(root, scratch, controller, library, parameters, kind, speed, bts, seconds):
+def prepare(root, scratch, controller, library, parameters, kind, speed, bts, seconds, supervisor="on"):
     """A copy of the case in SCRATCH with the controller beside ServoDyn's file."""
     if os.path.exists(scratch):
         shutil.rmtree(scratch)
@@ -131,9 +149,11 @@ def prepare(root, scratch, controller, library, parameters, kind, speed, bts, se
             f.write("! Ostrel DISCON adapter settings: the IEA-15's tuned set\n"
                     "1.0              GearboxRatio\n"
                     "host             StartMode\n"
-                    '"parameters.toml"  ParameterSet\n')
+                    '"parameters.toml"  ParameterSet\n'
+                    f"{supervisor:16s} Supervisor\n")
     os.chmod(os.path.join(case, "controller.so"), 0o755)
     servo = os.path.join(case, CASE_NAME + "_ServoDyn.dat")
+    add_servodyn_output(servo, "BlPitchC1")
     set_value(servo, "DLL_FileName", '"controller.so"')
     set_value(servo, "DLL_InFile", '"controller.in"')
     fst = os.path.join(case, FST)
@@ -162,6 +182,18 @@ def read_output(path):
     raise RuntimeError(f"{path}: no channel header")
 
 
+def supervisor_trip(openfast_output):
+    """The adapter's trip message in OpenFAST's output, or None: a trip is a
+    failed run, never a quiet shutdown."""
+    text = " ".join(openfast_output.split())
+    at = text.find("the supervisor tripped on")
+    if at >= 0:
+        return text[at:at + 200]
+    packed = "".join(openfast_output.split())  # OpenFAST may wrap the message inside a word
+    at = packed.find("thesupervisortrippedon")
+    return None if at < 0 else packed[at:at + 160]
+
+
 def del_of(signal, exponent, seconds):
     """Damage-equivalent load at 1 Hz equivalent cycles."""
     return damage_equivalent_load(damage(rainflow(list(signal)), exponent), exponent, seconds)
@@ -179,7 +211,7 @@ def figures(kind, speed, ch):
                  mean_pitch=float(pitch[last].mean()), mean_torque_knm=float(ch["GenTq"][last].mean()),
                  mean_thrust_kn=float(ch["RotThrust"][last].mean()))
     elif kind == "turbulent":
-        w = t >= TRANSIENT
+        w = t >= (TRANSIENT if t[-1] >= 2.0 * TRANSIENT else 0.0)  # a short check run: all of it
         seconds = float(t[w][-1] - t[w][0])
         f.update(mean_rpm=float(rpm[w].mean()), mean_power_kw=float(power[w].mean()),
                  min_rpm=float(rpm[w].min()), max_rpm=float(rpm[w].max()),
@@ -189,22 +221,29 @@ def figures(kind, speed, ch):
                  std_rpm=float(rpm[w].std()), mean_wind=float(ch["Wind1VelX"][w].mean()))
     else:
         dt = float(t[1] - t[0])
-        steps = numpy.abs(numpy.diff(numpy.concatenate(([0.0], pitch))))  # from the case's initial pitch, 0 deg
-        f.update(max_pitch_step=float(steps.max()), pitch_step_limit=PITCH_RATE_LIMIT * dt,
+        # the controller's demand (ServoDyn's BlPitchC1) from the case's initial pitch, 0 deg; the blade's
+        # own pitch (BldPitch1) follows it through ServoDyn's actuator and may step more on the first steps
+        steps = numpy.abs(numpy.diff(numpy.concatenate(([0.0], ch["BlPitchC1"]))))
+        blade = numpy.abs(numpy.diff(numpy.concatenate(([0.0], pitch))))
+        f.update(max_pitch_step=float(steps.max()), max_blade_pitch_step=float(blade.max()),
+                 pitch_step_limit=PITCH_RATE_LIMIT * dt,
                  first_pitch=float(pitch[0]), first_torque_knm=float(ch["GenTq"][0]))
     return f
 
 
-def run_case(root, work, results, controller, library, parameters, case):
+def run_case(root, work, results, controller, library, parameters, case, supervisor="on"):
     name, kind, speed, seed, seconds = case
     bts = turbsim_wind(root, work, speed, seed, seconds) if kind == "turbulent" else None
     scratch = os.path.join(work, "runs", controller, name)
-    folder = prepare(root, scratch, controller, library, parameters, kind, speed, bts, seconds)
+    folder = prepare(root, scratch, controller, library, parameters, kind, speed, bts, seconds, supervisor)
     out = run([os.path.join(root, "bin", "openfast"), FST], folder, f"openfast {controller} {name}")
     if "OpenFAST terminated normally" not in out:
         raise RuntimeError(f"openfast {controller} {name} did not terminate normally")
     ch = read_output(os.path.join(folder, CASE_NAME + ".out"))
     f = figures(kind, speed, ch)
+    if controller == "ostrel":
+        f["supervisor"] = supervisor
+        f["supervisor_trip"] = supervisor_trip(out)
     keep = numpy.arange(0, len(ch["Time"]), 10)
     numpy.savez_compressed(os.path.join(results, name + ".npz"),
                            **{k: ch[k][keep].astype(numpy.float32) for k in ("Time",) + CHANNELS})
@@ -229,7 +268,8 @@ def command_run(a):
     parameters = os.path.abspath(a.parameters) if a.parameters else None
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
-        jobs = {pool.submit(run_case, root, a.work, results, a.controller, library, parameters, c): c for c in todo}
+        jobs = {pool.submit(run_case, root, a.work, results, a.controller, library, parameters, c, a.supervisor): c
+                for c in todo}
         for job in concurrent.futures.as_completed(jobs):
             try:
                 print("done", job.result(), flush=True)
@@ -240,8 +280,8 @@ def command_run(a):
 
 
 def command_check(a):
-    """One 60 s turbulent run at 12 m/s with the set: finite, no reverse
-    rotation, the mean rotor speed of the last 30 s within 5 % of rated, at
+    """One 60 s turbulent run at 12 m/s with the set: no supervisor trip,
+    finite, no reverse rotation, the mean rotor speed of the last 30 s within 5 % of rated, at
     most 1.2 x rated. Exit 0 passed, 1 failed, 77 no OpenFAST."""
     root = os.environ.get("OSTREL_OPENFAST") or os.path.join(CHECKOUT, "..", "shared", "openfast")
     if not os.path.isfile(os.path.join(root, "bin", "openfast")):
@@ -252,7 +292,8 @@ def command_check(a):
     os.makedirs(results, exist_ok=True)
     case = ("check_turbulent_12", "turbulent", 12.0, 1, 60.0)
     try:
-        run_case(root, a.work, results, "ostrel", os.path.abspath(a.library), os.path.abspath(a.parameters), case)
+        run_case(root, a.work, results, "ostrel", os.path.abspath(a.library), os.path.abspath(a.parameters), case,
+                 a.supervisor)
     except RuntimeError as e:
         print("FAILED:", e)
         return 1
@@ -260,6 +301,10 @@ def command_check(a):
     t, rpm = d["Time"], d["RotSpeed"].astype(float)
     last = rpm[t >= t[-1] - 30.0]
     problems = []
+    with open(os.path.join(results, case[0] + ".json")) as f:
+        trip = json.load(f)["supervisor_trip"]
+    if trip:
+        problems.append(trip)
     if not all(numpy.all(numpy.isfinite(d[k])) for k in CHANNELS):
         problems.append("a channel is not finite")
     if rpm.min() <= 0.0:
@@ -324,9 +369,14 @@ def main():
     r.add_argument("--jobs", type=int, default=6, help="OpenFAST/TurbSim processes at once (at most 6 here)")
     r.add_argument("--only", help="a regular expression on the case names")
     r.add_argument("--force", action="store_true", help="run cases that have a result too")
+    r.add_argument("--supervisor", choices=("on", "off"), default="off",
+                   help="the adapter's supervisor beside the law (default off: the proof shows the bare law, "
+                        "whose starts at 0 deg in strong wind overspeed past the supervisor's trip, as the peer's do)")
     k = sub.add_parser("check", help="one short turbulent run of Ostrel with the set (for the OpenFAST test stage)")
     k.add_argument("--library", required=True, help="libOstrel_discon.so")
     k.add_argument("--parameters", required=True, help="the tuned parameter set")
+    k.add_argument("--supervisor", choices=("on", "off"), default="on",
+                   help="the adapter's supervisor beside the law (default on, the adapter's default)")
     m = sub.add_parser("model", help="the tuning's rotor model at the peer's steady OpenFAST points")
     m.add_argument("--turbine", default=os.path.join(CHECKOUT, "hosts", "tune", "turbines", "iea15.toml"))
     c = sub.add_parser("compare", help="the comparison table and plots from the results")

@@ -3,8 +3,11 @@
 Notch, at a structural mode of angular frequency w0 (rad/s), each section
 g (1 + m z^-1 + z^-2) / (1 - c1 z^-1 + c2 z^-2):
     m  = -(2 cos(w0 T))                      zeros on the unit circle at w0
-    section A's poles at the angle w0 T (1 + spread), section B's at
-    w0 T / (1 + spread), each of radius r = exp(-(zeta x angle)):
+    section A's poles at the angle wp T (1 + spread), section B's at
+    wp T / (1 + spread), each of radius r = exp(-(zeta x angle)); wp = w0,
+    or the poles' own frequency below w0, which makes the cascade a
+    low-pass at wp with its zeros at the mode (gain (wp / w0)^2 a section
+    far above w0):
     c1 = 2 r cos(angle),  c2 = r r
     g  = sqrt((1 - A1 + A2) (1 - B1 + B2)) / (2 + m)   unit gain at zero frequency
 No notch: each section the three-tap average (1/4)(1 + 2 z^-1 + z^-2)
@@ -40,14 +43,16 @@ def _poles(angle, zeta):
     return (2.0 * r) * math.cos(angle), r * r
 
 
-def notch(frequency_hz, zeta, spread, period):
-    """The notch at frequency_hz; None gives the no-notch average."""
+def notch(frequency_hz, zeta, spread, period, pole_frequency_hz=None):
+    """The notch at frequency_hz, its poles about pole_frequency_hz (default
+    the notch's own); None gives the no-notch average."""
     if frequency_hz is None:
         return Notch(0.25, 2.0, 0.0, 0.0, 0.0, 0.0)
     theta = ((2.0 * math.pi) * frequency_hz) * period
     m = -(2.0 * math.cos(theta))
-    a1, a2 = _poles(theta * (1.0 + spread), zeta)
-    b1, b2 = _poles(theta / (1.0 + spread), zeta)
+    poles = theta if pole_frequency_hz is None else ((2.0 * math.pi) * pole_frequency_hz) * period
+    a1, a2 = _poles(poles * (1.0 + spread), zeta)
+    b1, b2 = _poles(poles / (1.0 + spread), zeta)
     g = math.sqrt(((1.0 - a1) + a2) * ((1.0 - b1) + b2)) / (2.0 + m)
     return Notch(g, m, a1, a2, b1, b2)
 

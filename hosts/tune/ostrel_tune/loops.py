@@ -46,6 +46,12 @@ def place(A, B, omega_n, zeta):
     return -(2.0 * zeta * omega_n + A) / B, -(omega_n * omega_n) / B
 
 
+def proportional_floor(B, omega_n, zeta, fraction):
+    """The Kp that alone damps the loop by fraction x 2 zeta omega_n, the
+    rotor's own damping A not counted."""
+    return -((fraction * 2.0) * zeta * omega_n) / B
+
+
 def continuous_poles(A, B, kp, ki):
     """Roots of s^2 - (A + B Kp) s - B Ki."""
     return numpy.roots([1.0, -(A + B * kp), -B * ki])

@@ -158,7 +158,8 @@ def write_report(r, folder):
     sp = sec["torque"]["SpeedSetpoint_table"]
     notch = ("none (each section the three-tap average 1/4, 1/2, 1/4)" if t.notch_frequency is None else
              f"{t.notch_frequency:g} Hz ({2 * math.pi * t.notch_frequency:.4f} rad/s), pole damping "
-             f"{t.notch_damping:g}, poles spread by {t.notch_spread:g}")
+             f"{t.notch_damping:g}, poles spread by {t.notch_spread:g}"
+             + ("" if t.notch_pole_frequency is None else f" about {t.notch_pole_frequency:g} Hz (a low-pass there)"))
     L = [f"# Tuning report: {t.name}", "",
          f"Turbine file `{os.path.basename(t.path)}`, case folder `{case_folder(t)}` (from the turbine "
          f"file's folder).", "",
@@ -190,7 +191,10 @@ def write_report(r, folder):
           f"TorqueProportional {sec['torque']['TorqueProportional']:.6g} N m/rpm, TorqueIntegral "
           f"{sec['torque']['TorqueIntegral']:.6g} N m/rpm per step.", "",
           f"Pitch loop: reference {t.rated_rotor_speed:g} rpm, placed at omega_n {t.pitch_natural_frequency:g} "
-          f"rad/s, zeta {t.pitch_damping:g} at each scheduled wind; pitch rate limit {t.max_pitch_rate:g} deg/s "
+          f"rad/s, zeta {t.pitch_damping:g} at each scheduled wind"
+          + (f", Kp no less than the gain that alone gives {t.pitch_proportional_floor:g} of the asked damping "
+             "(the rotor's own not counted)" if t.pitch_proportional_floor > 0.0 else "") +
+          f"; pitch rate limit {t.max_pitch_rate:g} deg/s "
           f"({sec['pitch']['MaxPitchIncrement']:g} deg per step). Notch: {notch}. Wind low-pass time constant "
           f"{t.wind_filter_time_constant:g} s.", "", "![gain schedule](gain_schedule.png)", "",
           "| wind (m/s) | A (1/s) | B_beta (1/s^2 per rad) | Kp (s) | Ki (1/s) | Kp (deg/rpm) | Ki (per s) |",

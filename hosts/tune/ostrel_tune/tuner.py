@@ -11,7 +11,7 @@ from . import TuneError
 from .case_files import read_performance, read_rotor
 from .filters import notch, wind_lowpass
 from .loops import (Linear, check_stable, continuous_poles, linearize, pitch_gains_law, pitch_loop_matrix, place,
-                    torque_gains_law, torque_loop_matrix)
+                    proportional_floor, torque_gains_law, torque_loop_matrix)
 from .parameter_set import format_problems
 from .schedule import RPM, RotorModel, _above_rated, steady_schedule
 
@@ -53,7 +53,7 @@ def tune(t):
     perf = read_performance(os.path.join(t.folder, t.performance))
     model = RotorModel(rotor, perf, t.air_density)
     s = steady_schedule(model, t)
-    n = notch(t.notch_frequency, t.notch_damping, t.notch_spread, PERIOD)
+    n = notch(t.notch_frequency, t.notch_damping, t.notch_spread, PERIOD, t.notch_pole_frequency)
     wind_pole, wind_gain = wind_lowpass(t.wind_filter_time_constant, PERIOD)
 
     pitch = _pitch_schedule(model, s, t, n)
@@ -93,9 +93,13 @@ def _pitch_point(model, s, t, n, v):
         raise TuneError(f"the pitch loop at {v:g} m/s: more pitch does not lower the rotor's torque "
                         f"(dQ/dbeta = {lin.B_pitch * model.J:.4g} N m/rad)")
     kp, ki = place(lin.A, lin.B_pitch, t.pitch_natural_frequency, t.pitch_damping)
-    # Where the rotor damps itself more than asked the placed Kp turns
-    # negative; the loop keeps no proportional action there instead.
-    kp = max(kp, 0.0)
+    # Where the rotor damps itself the placed Kp falls, to 0 or below near
+    # cut-out. That damping is the linearization's, at the operating point:
+    # a rotor well below its schedule's pitch (a start, a gust) accelerates
+    # with little of it, and an integral-only loop then pitches too late.
+    # The floor keeps a share of the asked damping in the loop's own hands.
+    kp = max(kp, proportional_floor(lin.B_pitch, t.pitch_natural_frequency, t.pitch_damping,
+                                    t.pitch_proportional_floor), 0.0)
     kp_law, ki_law = pitch_gains_law(kp, ki)
     z = numpy.linalg.eigvals(pitch_loop_matrix(lin, kp_law, ki_law, n.coefficients(), PERIOD))
     check_stable(z, f"the pitch loop at {v:g} m/s")

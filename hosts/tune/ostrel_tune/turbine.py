@@ -45,13 +45,15 @@ KEYS = {
         "wind_filter_time_constant": (float, False, _POSITIVE),
         "notch_damping": (float, False, _FRACTION),
         "notch_spread": (float, False, (lambda x: 0.0 <= x < 0.5, "at least 0 and below 0.5")),
+        "notch_pole_frequency": (float, False, _POSITIVE),
         "pitch_schedule_step": (float, False, _POSITIVE),
         "pitch_schedule_offset": (float, False, (lambda x: x >= 0.0, "at least 0")),
+        "pitch_proportional_floor": (float, False, (lambda x: 0.0 <= x <= 1.0, "from 0 to 1")),
     },
 }
 DEFAULTS = dict(air_density=1.225, notch_frequency=None, thrust_limit=None, region_2_5_margin=0.01,
-                wind_filter_time_constant=5.0, notch_damping=0.25, notch_spread=0.1, pitch_schedule_step=1.0,
-                pitch_schedule_offset=1.0)
+                wind_filter_time_constant=5.0, notch_damping=0.25, notch_spread=0.1, notch_pole_frequency=None,
+                pitch_schedule_step=1.0, pitch_schedule_offset=1.0, pitch_proportional_floor=0.0)
 
 
 @dataclass
@@ -83,8 +85,10 @@ class Turbine:
     wind_filter_time_constant: float
     notch_damping: float
     notch_spread: float
+    notch_pole_frequency: float
     pitch_schedule_step: float
     pitch_schedule_offset: float
+    pitch_proportional_floor: float
 
 
 def read_turbine(path, case_folder=None):
@@ -134,6 +138,12 @@ def read_turbine(path, case_folder=None):
     if t.notch_frequency is not None and not t.notch_frequency * (1.0 + t.notch_spread) < 40.0:
         raise TuneError(f"{path}: [turbine] notch_frequency {t.notch_frequency:g} Hz: the notch's poles must stay "
                         f"well below the 50 Hz of half the control rate (at most {40.0 / (1.0 + t.notch_spread):.4g} Hz)")
+    if t.notch_pole_frequency is not None:
+        if t.notch_frequency is None:
+            raise TuneError(f"{path}: [design] notch_pole_frequency needs [turbine] notch_frequency")
+        if not t.notch_pole_frequency <= t.notch_frequency:
+            raise TuneError(f"{path}: [design] notch_pole_frequency {t.notch_pole_frequency:g} Hz must be at most "
+                            f"the notch_frequency {t.notch_frequency:g} Hz")
     if t.peak_shaving and t.thrust_limit is None:
         raise TuneError(f"{path}: [design] peak_shaving needs thrust_limit (a fraction of the peak thrust)")
     if not os.path.isdir(t.folder):

@@ -57,6 +57,12 @@ CASES = [
      "elsewhere does not exist"),
     ("notch above the control rate", dict(turbine=TURBINE.replace("notch_frequency = 0.32", "notch_frequency = 45.0")),
      "notch_frequency 45 Hz: the notch's poles must stay well below"),
+    ("notch poles above the notch", dict(turbine=TURBINE.replace("[design]", "[design]\nnotch_pole_frequency = 0.5")),
+     "notch_pole_frequency 0.5 Hz must be at most the notch_frequency 0.32 Hz"),
+    ("notch poles without a notch", dict(turbine=TURBINE.replace("notch_frequency = 0.32", "").replace(
+        "[design]", "[design]\nnotch_pole_frequency = 0.2")), "notch_pole_frequency needs [turbine] notch_frequency"),
+    ("proportional floor out of range", dict(turbine=TURBINE.replace("[design]", "[design]\npitch_proportional_floor = 1.5")),
+     "pitch_proportional_floor = 1.5 must be from 0 to 1"),
     ("peak shaving without a limit", dict(turbine=TURBINE.replace("peak_shaving = false", "peak_shaving = true")),
      "peak_shaving needs thrust_limit"),
 ]

@@ -64,6 +64,18 @@ class Iea15(unittest.TestCase):
         self.assertTrue(all(x < 0.0 for x in ki))
         self.assertTrue(all(abs(a) > abs(b) for a, b in zip(ki, ki[1:])))
 
+    def test_proportional_gain_kept_where_the_rotor_damps_itself(self):
+        # placement alone gives Kp 0 near cut-out; the turbine file's floor
+        # keeps its share of the asked damping there, and placement wins where it asks more
+        t = self.t
+        self.assertGreater(t.pitch_proportional_floor, 0.0)
+        for p in self.r.pitch:
+            with self.subTest(wind=p.wind):
+                floor = -(((t.pitch_proportional_floor * 2.0) * t.pitch_damping) * t.pitch_natural_frequency) / p.B
+                placed = -((2.0 * t.pitch_damping) * t.pitch_natural_frequency + p.A) / p.B
+                self.assertEqual(p.kp, max(placed, floor))
+        self.assertGreater(self.r.pitch[-1].kp_law, 1.0)
+
     def test_loops_are_stable_everywhere(self):
         self.assertTrue(all(r < 1.0 for _, r in self.r.pitch_checks))
         self.assertTrue(all(c[3] < 1.0 for c in self.r.torque_checks))

@@ -8,7 +8,8 @@ import unittest
 import numpy
 
 import fixtures  # noqa: F401 -- puts the package on the path
-from ostrel_tune.loops import pitch_gains_law, place, torque_gains_law
+from ostrel_tune.filters import notch, notch_response
+from ostrel_tune.loops import pitch_gains_law, place, proportional_floor, torque_gains_law
 
 # (A 1/s, B, omega_n rad/s, zeta): pitch-like (B < 0 per rad) and torque-like (B = -1/J)
 CASES = [(-0.06, -0.34, 0.25, 0.8), (-0.44, -1.13, 0.25, 0.8), (0.02, -0.2, 0.3, 1.0),
@@ -29,6 +30,36 @@ class ContinuousPoles(unittest.TestCase):
                 m = numpy.array([[A + B * kp, B * ki], [1.0, 0.0]])
                 got = sorted(numpy.linalg.eigvals(m), key=lambda s: (s.real, s.imag))
                 numpy.testing.assert_allclose(got, asked(wn, zeta), rtol=1e-9, atol=1e-12)
+
+
+class ProportionalFloor(unittest.TestCase):
+    def test_floor_alone_gives_its_share_of_the_asked_damping(self):
+        # with the rotor's own damping not counted (A = 0) the poles' sum,
+        # A + B Kp, is -(fraction x 2 zeta omega_n); fraction 1 is placement at A = 0
+        for A, B, wn, zeta in CASES[:3]:
+            for fraction in (0.0, 0.5, 1.0):
+                with self.subTest(B=B, fraction=fraction):
+                    kp = proportional_floor(B, wn, zeta, fraction)
+                    self.assertAlmostEqual(B * kp, -(fraction * 2.0 * zeta * wn), places=12)
+            self.assertEqual(proportional_floor(B, wn, zeta, 1.0), place(0.0, B, wn, zeta)[0])
+
+
+class SpeedNotch(unittest.TestCase):
+    def test_zeros_at_the_mode_unit_gain_at_rest_and_lower_poles_a_low_pass(self):
+        # (notch Hz, pole Hz or None, pole damping): four times above the
+        # mode the gain is back near 1 with the poles at the mode, and well
+        # under (poles / mode)^2 with them below it
+        for f0, fp, zeta in ((1.76, None, 0.25), (1.76, 0.8, 0.7), (0.32, 0.2, 0.5)):
+            with self.subTest(notch=f0, poles=fp):
+                n = notch(f0, zeta, 0.1, T, fp)
+                self.assertAlmostEqual(abs(notch_response(n, 0.0, T)), 1.0, places=12)
+                self.assertLess(abs(notch_response(n, 2.0 * math.pi * f0, T)), 1e-9)
+                far = abs(notch_response(n, 2.0 * math.pi * 4.0 * f0, T))
+                if fp is None:
+                    self.assertTrue(0.8 < far < 1.25, far)
+                else:
+                    self.assertLess(far, (fp / f0) ** 2)
+        self.assertEqual(notch(1.76, 0.25, 0.1, T).coefficients(), notch(1.76, 0.25, 0.1, T, 1.76).coefficients())
 
 
 def law_pitch_poles(A, B, kp_law, ki_law):
