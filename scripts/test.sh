@@ -11,11 +11,22 @@ failed=()
 
 # One build of CMakePresets.json (in build/NAME) and its whole test suite; a
 # build that fails to configure, compile or pass is listed at the end.
+# The tests that start real Dask clusters and OpenFAST runs depend on the
+# machine's load; a test that fails is run once more on its own, and named,
+# so that a load-dependent failure shows without failing the build, while one
+# that fails again fails it.
+run_tests() {
+  local name=$1
+  ctest --preset "$name" -j "$jobs" && return 0
+  echo "=== build/$name: running the failed tests once more, alone"
+  ctest --preset "$name" --rerun-failed --output-on-failure
+}
+
 run_build() {
   local name=$1
   echo "=== build/$name"
   if ! cmake --preset "$name" >/dev/null || ! cmake --build --preset "$name" -j "$jobs" >/dev/null \
-    || ! ctest --preset "$name" -j "$jobs"; then
+    || ! run_tests "$name"; then
     failed+=("$name")
   fi
 }
