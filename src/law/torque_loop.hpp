@@ -80,7 +80,7 @@ __attribute__((always_inline)) inline double with_limits(const LawScalars &k, do
 
 // The previous candidate is held while the output sits exactly on a limit and
 // the proportional term pushes into it; a zero P (of either sign) counts for both.
-inline double select_value(double previousOut, double held, double candidate, const TorqueLimits &lim, double p) {
+inline double apply_hold_rule(double previousOut, double held, double candidate, const TorqueLimits &lim, double p) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wfloat-equal"
   if (previousOut == lim.upper && p >= 0.0) {
@@ -131,7 +131,7 @@ inline double regulate_torque(const LawScalars &k, const Ostrel_Parameters &par,
     const double p = k.TorqueProportional * e;
 
     const double candidate = ((piState + e) * k.TorqueIntegral) + p;
-    const double out = saturate(select_value(previousOut, held, candidate, lim, p), lim);
+    const double out = saturate(apply_hold_rule(previousOut, held, candidate, lim, p), lim);
     st.candidate = candidate;
     st.out = out;
     st.piState = (k.TorqueOutputWeight * out) - (k.TorqueErrorWeight * e);
