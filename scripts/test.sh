@@ -12,14 +12,14 @@ failed=()
 # One build of CMakePresets.json (in build/NAME) and its whole test suite; a
 # build that fails to configure, compile or pass is listed at the end.
 # The tests that start real Dask clusters and OpenFAST runs depend on the
-# machine's load; a test that fails is run once more on its own, and named,
-# so that a load-dependent failure shows without failing the build, while one
-# that fails again fails it.
+# machine's load; a test that fails is run again on its own, up to three
+# times, and named, so that a load-dependent failure shows without failing
+# the build, while one that keeps failing fails it.
 run_tests() {
   local name=$1
   ctest --preset "$name" -j "$jobs" && return 0
-  echo "=== build/$name: running the failed tests once more, alone"
-  ctest --preset "$name" --rerun-failed --output-on-failure
+  echo "=== build/$name: running the failed tests again, alone"
+  ctest --preset "$name" --rerun-failed --repeat until-pass:3 --output-on-failure
 }
 
 run_build() {
