@@ -285,6 +285,7 @@ class Campaign:
         self.queue = deque(self._runs(todo, cases))
         self.resubmitted = {}
         self.retried = {}
+        self.package_resent = {}
 
     def _runs(self, todo, cases):
         """Cases that make the same run (a deterministic wind in several load
@@ -339,6 +340,14 @@ class Campaign:
             # killed it and those waiting beside it: a case is taken for the
             # cause only when it kills its worker again on its own
             self.retried[group[0]["id"]] = self.retried.get(group[0]["id"], 0) + 1
+            self.queue.appendleft(group)
+            return False
+        resent = self.package_resent.get(group[0]["id"], 0)
+        if error is not None and package_missing(future) and resent < PACKAGE_RETRIES:
+            # a worker that joined before this package reached it: the
+            # cluster's fault, not the case's; the package goes out again
+            self.package_resent[group[0]["id"]] = resent + 1
+            self.payload.send(self.client)
             self.queue.appendleft(group)
             return False
         if error is not None and future.status == "cancelled":
@@ -473,6 +482,16 @@ def _quiet_dask_logs():
 
 
 KILLED_RETRIES = 1
+PACKAGE_RETRIES = 3  # sends of the package to a cluster whose new worker lacked it, per case
+
+
+def package_missing(future):
+    """Whether a case failed because its worker could not import this package."""
+    try:
+        exc = future.exception()
+    except Exception:
+        return False
+    return isinstance(exc, ModuleNotFoundError) and (exc.name or "").split(".")[0] == "ostrel_campaign"
 
 
 def _killed_worker(future):

@@ -7,7 +7,7 @@ import json
 import os
 import unittest
 
-from ostrel_campaign.engine import case_outcome
+from ostrel_campaign.engine import case_outcome, package_missing
 from ostrel_campaign.hosts import CaseError
 from ostrel_campaign.progress import Progress
 from helpers import SIM, Scratch, campaign_head, need_programs, run_campaign
@@ -238,6 +238,18 @@ class Outcome(unittest.TestCase):
         for future, message in cases:
             with self.subTest(message=message):
                 self.assertEqual(case_outcome(future), (None, message))
+
+
+class PackageMissing(unittest.TestCase):
+    def test_a_worker_without_the_package_is_the_clusters_fault(self):
+        for exception, missing in ((ModuleNotFoundError("No module named 'ostrel_campaign'",
+                                                        name="ostrel_campaign"), True),
+                                   (ModuleNotFoundError("No module named 'ostrel_campaign.hosts'",
+                                                        name="ostrel_campaign.hosts"), True),
+                                   (ModuleNotFoundError("No module named 'numpy'", name="numpy"), False),
+                                   (CaseError("ostrel-sim exited with status 2: bad"), False)):
+            with self.subTest(exception=str(exception)):
+                self.assertEqual(package_missing(FakeFuture("error", exception=exception)), missing)
 
 
 class FakeTerminal(io.StringIO):
