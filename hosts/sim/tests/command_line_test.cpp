@@ -11,48 +11,16 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
+#include "program_run.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using sim_test::contents;
+using sim_test::Result;
+using sim_test::run;
 
-struct Result {
-  int status;
-  std::string output;
-};
-
-std::string quoted(const std::string &s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-Result run(const std::vector<std::string> &args) {
-  std::string command = quoted(OSTREL_SIM_PROGRAM);
-  for (const std::string &a : args) command += " " + quoted(a);
-  command += " 2>&1";
-  std::FILE *pipe = popen(command.c_str(), "r");
-  std::string output;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  const int status = pclose(pipe);
-  return Result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
-std::string out_dir(const std::string &name) {
-  const std::string dir = testing::TempDir() + "ostrel-sim-" + name;
-  fs::remove_all(dir);
-  return dir;
-}
-
-std::string contents(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string out_dir(const std::string &name) { return sim_test::fresh_folder("ostrel-sim-", name); }
 
 std::size_t longest_digit_run(const std::string &text) {
   std::size_t longest = 0, run = 0;
