@@ -24,6 +24,7 @@
 #include "ostrel/parameter_file.hpp"
 #include "reference_turbine.hpp"
 #include "scratch_folder.hpp"
+#include "support/number_text.hpp"
 
 namespace {
 
@@ -341,7 +342,8 @@ const BadFileCase kBadFiles[] = {
     {"torque_candidate_infinite",
      [](const std::string &g) { return with_controller_double(g, kTorqueCandidateAt, -HUGE_VAL); }, {"TorqueCandidate -inf"}},
     {"torque_command_huge", [](const std::string &g) { return with_controller_double(g, kTorqueCmdAt, 1e300); },
-     {"TorqueCmd 1e+300 N m", "outside the law's range (0 to 26612337.24961449 N m)"}},
+     {"TorqueCmd 1e+300 N m",
+      "outside the law's range (0 to " + ostrel_text::double_text(ostrel::builtin_parameters().scalars.TorqueMax) + " N m)"}},
     {"torque_rate_state_negative", [](const std::string &g) { return with_controller_double(g, kTorqueRateAt, -1.0); },
      {"TorqueRate_state -1 N m"}},
     {"pitch_command_beyond_the_maximum", [](const std::string &g) { return with_controller_double(g, kPitchCmdAt, 70.5); },
@@ -397,10 +399,11 @@ TEST(DisconRestoredStates, TheLawsOwnExtremesRestore) {
     }
     ASSERT_EQ(host.call(-8, good).fail, 0);
   }
+  const ostrel::LawScalars &law = ostrel::builtin_parameters().scalars;
   const struct {
     double pitch;
     double torque;
-  } extremes[] = {{-1.0151893602980961, 0.0}, {70.0, 26612337.24961449}, {-1.0, 0.0}};
+  } extremes[] = {{-1.0151893602980961, 0.0}, {law.MaxPitch, law.TorqueMax}, {-1.0, 0.0}};
   for (const auto &e : extremes) {
     std::string bytes = discon_test::read_file(good);
     for (const std::size_t at : {kTorqueCmdAt, kTorqueRateAt}) {
@@ -414,7 +417,7 @@ TEST(DisconRestoredStates, TheLawsOwnExtremesRestore) {
     host.set_measurements(discon_test::turbine_run(30, 0.0, 1.0));
     const CallResult r = host.call(-9, edited);
     ASSERT_EQ(r.fail, 0) << e.pitch << " degrees, " << e.torque << " N m: " << r.message;
-    EXPECT_TRUE(discon_test::same_bits(host.record(45), static_cast<float>(e.pitch * (discon_test::kPi / 180.0))));
+    EXPECT_TRUE(discon_test::same_bits(host.record(45), static_cast<float>(e.pitch * (ostrel::kPi / 180.0))));
     EXPECT_TRUE(discon_test::same_bits(host.record(47), static_cast<float>(e.torque)));
   }
 }

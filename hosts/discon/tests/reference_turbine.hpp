@@ -5,10 +5,10 @@
 
 #include "host_emulator.hpp"
 #include "ostrel/controller.hpp"
+#include "ostrel/pi.hpp"
 
 namespace discon_test {
 
-constexpr double kPi = 3.141592653589793;
 
 struct Demands {
   float pitch;   // rad, records 42 to 45
@@ -40,7 +40,7 @@ class ReferenceTurbine {
   ostrel::StepSignals step(const Measurements &m) {
     const double omega = generatorSource_ ? static_cast<double>(m.generatorSpeed) / ratio_
                                           : static_cast<double>(m.rotorSpeed);
-    const double rpm = omega * (30.0 / kPi);
+    const double rpm = omega * (30.0 / ostrel::kPi);
     const double wind = static_cast<double>(m.hubWindSpeed);
     const bool hostStart = !started_ && start_ == StartMode::Host;
     started_ = true;
@@ -50,7 +50,7 @@ class ReferenceTurbine {
   void set_first_call_generator_torque(float torque) { firstTorque_ = torque; }
 
   Demands demands() const {
-    return {static_cast<float>(controller_.outputs().PitchCmd * (kPi / 180.0)),
+    return {static_cast<float>(controller_.outputs().PitchCmd * (ostrel::kPi / 180.0)),
             static_cast<float>(controller_.outputs().TorqueCmd / ratio_)};
   }
 
