@@ -71,6 +71,16 @@ void expect_no_record_written(const CallResult &r, const std::string &where) {
   }
 }
 
+void expect_fatal(const CallResult &r, const std::vector<std::string> &fragments, const std::string &where) {
+  EXPECT_EQ(r.fail, -1) << where << ": " << r.message;
+  EXPECT_EQ(r.message.rfind("Ostrel: ", 0), 0U) << where << ": " << r.message;
+  for (const std::string &fragment : fragments) {
+    EXPECT_NE(r.message.find(fragment), std::string::npos) << where << ": '" << fragment << "' missing in "
+                                                           << r.message;
+  }
+  expect_no_record_written(r, where);
+}
+
 void expect_good_step(HostEmulator &host, ReferenceTurbine &reference, int k, const std::string &where) {
   const Measurements m = turbine_run(k, 0.0, 1.0);
   host.set_measurements(m);

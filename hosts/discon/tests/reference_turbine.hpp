@@ -3,6 +3,9 @@
 // and the demand records it must produce, rounded to float32.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "host_emulator.hpp"
 #include "ostrel/controller.hpp"
 #include "ostrel/pi.hpp"
@@ -81,6 +84,10 @@ void expect_outputs(const CallResult &r, const Demands &expected, const std::str
 
 // Checks that a call changed no record at all.
 void expect_no_record_written(const CallResult &r, const std::string &where);
+
+// Checks a refused call: status -1, a message that starts with "Ostrel: " and
+// holds every fragment, no record written.
+void expect_fatal(const CallResult &r, const std::vector<std::string> &fragments, const std::string &where);
 
 // Step k of turbine_run (from time 0, ratio 1) through the host, with status 0
 // for k = 0 and 1 after, and through the reference: a good call whose records
