@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ostrel/tuning.hpp"
 
 namespace bench_inputs {
 
@@ -44,8 +45,8 @@ inline Measurement steady_above_rated() { return {4.9, 18.25}; }
 // wind input w_k = T_k / q - p T_{k-1} / q makes s_k = T_k / q the periodic orbit
 // of the filter, so after a warm-up the filtered wind speed visits each T_k.
 inline std::vector<Measurement> worst_case_cycle() {
-  const double p = 0.9980019986673331;    // low-pass pole
-  const double q = 0.001998001332666921;  // low-pass output gain
+  const double p = ostrel::tuning::kWindPole;  // low-pass pole of the exported library's set
+  const double q = ostrel::tuning::kWindGain;  // low-pass output gain
   const double filteredWind[4] = {24.95, 10.25, 3.05, 10.05};
   const double rotor[4] = {2.80, 4.38, 5.37, 4.40};
   std::vector<Measurement> cycle;

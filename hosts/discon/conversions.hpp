@@ -4,9 +4,11 @@
 // for bit on every build.
 #pragma once
 
+#include "ostrel/pi.hpp"
+
 namespace ostrel_discon {
 
-constexpr double kPi = 3.141592653589793;  // the binary64 nearest to pi
+using ostrel::kPi;
 constexpr double kRpmPerRadPerS = 30.0 / kPi;  // one correctly rounded division
 constexpr double kRadPerDegree = kPi / 180.0;  // one correctly rounded division
 

@@ -32,8 +32,9 @@
  *
  * Every function taking an instance returns OSTREL_OK or an error status and
  * then leaves the instance and the outputs untouched. An instance must not be
- * used after ostrel_destroy; a destroyed placed instance is refused
- * (OSTREL_ERROR_NOT_AN_INSTANCE) as long as its memory is not reused.
+ * used after ostrel_destroy, nor destroyed twice (once its memory holds a new
+ * instance, the second destroy ends that one); a destroyed placed instance is
+ * refused (OSTREL_ERROR_NOT_AN_INSTANCE) as long as its memory is not reused.
  */
 #ifndef OSTREL_OSTREL_H
 #define OSTREL_OSTREL_H

@@ -1,8 +1,11 @@
 // The literals of the built-in parameter set's scalars, named once: the
 // period, the filter coefficients, the gains and limits of both loops and the
-// initial states. Only the built-in set (src/parameters/builtin_set.hpp)
-// reads them; the law and its hosts take every number from a set
-// (ostrel::builtin_parameters() for this one). The tables are the parameter
+// initial states. The built-in set (src/parameters/builtin_set.hpp) is made
+// of them; the law and its hosts take every number from a set
+// (ostrel::builtin_parameters() for this one), except where a constant is
+// needed at compile time: the period, which every set shares (a set of
+// another period is refused), and the benchmarks of the exported library,
+// which runs this set and links nothing else. The tables are the parameter
 // record.
 #pragma once
 

@@ -11,10 +11,11 @@
 
 #include "support/golden_file.hpp"
 #include "ostrel/controller.hpp"
+#include "ostrel/pi.hpp"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using ostrel::kPi;
 
 struct Scenario {
   std::string name;

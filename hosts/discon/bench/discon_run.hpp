@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "discon.h"
+#include "ostrel/pi.hpp"
 
 namespace discon_bench {
 
@@ -36,7 +37,7 @@ inline const std::vector<MeasurementRecords> &measurement_records() {
       double rpm;
       double wind;
       measurements(k, rpm, wind);
-      r[static_cast<std::size_t>(k)] = {static_cast<float>(rpm * (3.141592653589793 / 30.0)),
+      r[static_cast<std::size_t>(k)] = {static_cast<float>(rpm * (ostrel::kPi / 30.0)),
                                         static_cast<float>(wind)};
     }
     return r;

@@ -21,9 +21,11 @@
 #include "checkpoint_bytes.hpp"
 #include "discon_library.hpp"
 #include "host_emulator.hpp"
+#include "path_case.hpp"
 #include "ostrel/parameter_file.hpp"
 #include "reference_turbine.hpp"
 #include "scratch_folder.hpp"
+#include "support/number_text.hpp"
 
 namespace {
 
@@ -47,6 +49,25 @@ std::vector<float> outputs_of(const CallResult &r) {
 
 bool same_outputs(const std::vector<float> &a, const std::vector<float> &b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+// What a refusal's message must hold: the case's fragments and the file's path.
+std::vector<std::string> and_path(std::vector<std::string> fragments, const std::string &path) {
+  fragments.push_back(path);
+  return fragments;
+}
+
+// A fresh library run on turbine_run (with `parameters` if named) from step 0
+// to `lastStep`, then checkpointed to `path`.
+void checkpoint_after(int lastStep, const std::string &path, const std::string &parameters = "",
+                      double gearboxRatio = 1.0) {
+  DisconLibrary lib;
+  HostEmulator host(lib.discon());
+  for (int k = 0; k <= lastStep; ++k) {
+    host.set_measurements(discon_test::turbine_run(k, 0.0, gearboxRatio));
+    ASSERT_GE(host.call(k == 0 ? 0 : 1, k == 0 ? parameters : "").fail, 0) << "step " << k;
+  }
+  ASSERT_EQ(host.call(-8, path).fail, 0);
 }
 
 struct RestartCase {
@@ -213,14 +234,7 @@ TEST_P(DisconBadCheckpoint, IsRefusedAndTheControllerStaysAsItWas) {
       if (c.make) {
         discon_test::write_binary(bad, c.make(discon_test::read_file(good)));
       }
-      const CallResult r = host.call(-9, bad);
-      EXPECT_EQ(r.fail, -1) << r.message;
-      EXPECT_EQ(r.message.rfind("Ostrel: ", 0), 0U) << r.message;
-      EXPECT_NE(r.message.find(bad), std::string::npos) << r.message;
-      for (const std::string &fragment : c.fragments) {
-        EXPECT_NE(r.message.find(fragment), std::string::npos) << "'" << fragment << "' missing in " << r.message;
-      }
-      discon_test::expect_no_record_written(r, c.name);
+      expect_fatal(host.call(-9, bad), and_path(c.fragments, bad), c.name);
     }
     ASSERT_NO_FATAL_FAILURE(discon_test::expect_good_step(host, reference, k, "step " + std::to_string(k)));
     if (k == 50) {
@@ -235,15 +249,7 @@ TEST_P(DisconBadCheckpoint, LeavesAFreshLibraryUnstarted) {
   ScratchFolder folder;
   const std::string good = folder.file("good.chkp");
   const std::string bad = folder.file("bad.chkp");
-  {
-    DisconLibrary lib;
-    HostEmulator host(lib.discon());
-    for (int k = 0; k <= 50; ++k) {
-      host.set_measurements(discon_test::turbine_run(k, 0.0, 1.0));
-      ASSERT_GE(host.call(k == 0 ? 0 : 1).fail, 0);
-    }
-    ASSERT_EQ(host.call(-8, good).fail, 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(checkpoint_after(50, good));
   if (c.make) {
     discon_test::write_binary(bad, c.make(discon_test::read_file(good)));
   }
@@ -341,7 +347,8 @@ const BadFileCase kBadFiles[] = {
     {"torque_candidate_infinite",
      [](const std::string &g) { return with_controller_double(g, kTorqueCandidateAt, -HUGE_VAL); }, {"TorqueCandidate -inf"}},
     {"torque_command_huge", [](const std::string &g) { return with_controller_double(g, kTorqueCmdAt, 1e300); },
-     {"TorqueCmd 1e+300 N m", "outside the law's range (0 to 26612337.24961449 N m)"}},
+     {"TorqueCmd 1e+300 N m",
+      "outside the law's range (0 to " + ostrel_text::double_text(ostrel::builtin_parameters().scalars.TorqueMax) + " N m)"}},
     {"torque_rate_state_negative", [](const std::string &g) { return with_controller_double(g, kTorqueRateAt, -1.0); },
      {"TorqueRate_state -1 N m"}},
     {"pitch_command_beyond_the_maximum", [](const std::string &g) { return with_controller_double(g, kPitchCmdAt, 70.5); },
@@ -388,19 +395,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, DisconBadCheckpoint, ::testing::ValuesIn(kBadFil
 TEST(DisconRestoredStates, TheLawsOwnExtremesRestore) {
   ScratchFolder folder;
   const std::string good = folder.file("good.chkp");
-  {
-    DisconLibrary lib;
-    HostEmulator host(lib.discon());
-    for (int k = 0; k <= 30; ++k) {
-      host.set_measurements(discon_test::turbine_run(k, 0.0, 1.0));
-      ASSERT_GE(host.call(k == 0 ? 0 : 1).fail, 0);
-    }
-    ASSERT_EQ(host.call(-8, good).fail, 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(checkpoint_after(30, good));
+  const ostrel::LawScalars &law = ostrel::builtin_parameters().scalars;
   const struct {
     double pitch;
     double torque;
-  } extremes[] = {{-1.0151893602980961, 0.0}, {70.0, 26612337.24961449}, {-1.0, 0.0}};
+  } extremes[] = {{-1.0151893602980961, 0.0}, {law.MaxPitch, law.TorqueMax}, {-1.0, 0.0}};
   for (const auto &e : extremes) {
     std::string bytes = discon_test::read_file(good);
     for (const std::size_t at : {kTorqueCmdAt, kTorqueRateAt}) {
@@ -414,7 +414,7 @@ TEST(DisconRestoredStates, TheLawsOwnExtremesRestore) {
     host.set_measurements(discon_test::turbine_run(30, 0.0, 1.0));
     const CallResult r = host.call(-9, edited);
     ASSERT_EQ(r.fail, 0) << e.pitch << " degrees, " << e.torque << " N m: " << r.message;
-    EXPECT_TRUE(discon_test::same_bits(host.record(45), static_cast<float>(e.pitch * (discon_test::kPi / 180.0))));
+    EXPECT_TRUE(discon_test::same_bits(host.record(45), static_cast<float>(e.pitch * (ostrel::kPi / 180.0))));
     EXPECT_TRUE(discon_test::same_bits(host.record(47), static_cast<float>(e.torque)));
   }
 }
@@ -606,21 +606,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, DisconDebugFileAtRestart, ::testing::ValuesIn(kD
 // --- names that are no checkpoint file ------------------------------------------
 
 #if !defined(_WIN32)
-struct NoFileCase {
-  const char *name;
-  // makes the path the host names, in the folder, and returns it
-  std::function<std::string(const ScratchFolder &)> make;
-  std::vector<std::string> fragments;
-};
-
-void PrintTo(const NoFileCase &c, std::ostream *os) { *os << c.name; }
-
-class DisconRestartFromNoFile : public ::testing::TestWithParam<NoFileCase> {};
+class DisconRestartFromNoFile : public ::testing::TestWithParam<PathCase> {};
 
 // Refused from the file's type, header and size alone: a device is not read
 // for ever, a FIFO without a writer does not block, a huge file is not read.
 TEST_P(DisconRestartFromNoFile, IsRefusedAtOnce) {
-  const NoFileCase &c = GetParam();
+  const PathCase &c = GetParam();
   ScratchFolder folder;
   const std::string path = c.make(folder);
   DisconLibrary lib;
@@ -628,13 +619,7 @@ TEST_P(DisconRestartFromNoFile, IsRefusedAtOnce) {
   ReferenceTurbine reference;
   for (int k = 0; k <= 20; ++k) {
     if (k == 10) {
-      const CallResult r = host.call(-9, path);
-      EXPECT_EQ(r.fail, -1) << r.message;
-      EXPECT_NE(r.message.find(path), std::string::npos) << r.message;
-      for (const std::string &fragment : c.fragments) {
-        EXPECT_NE(r.message.find(fragment), std::string::npos) << "'" << fragment << "' missing in " << r.message;
-      }
-      discon_test::expect_no_record_written(r, c.name);
+      expect_fatal(host.call(-9, path), and_path(c.fragments, path), c.name);
     }
     ASSERT_NO_FATAL_FAILURE(discon_test::expect_good_step(host, reference, k, "step " + std::to_string(k)));
   }
@@ -654,7 +639,7 @@ std::string sparse_checkpoint(const ScratchFolder &f, uint64_t size, uint64_t an
 
 constexpr uint64_t kTwoGigabytes = 2ULL << 30;
 
-const NoFileCase kNoFiles[] = {
+const PathCase kNoFiles[] = {
     {"directory",
      [](const ScratchFolder &f) {
        std::filesystem::create_directory(f.file("restart.chkp"));
@@ -684,7 +669,7 @@ const NoFileCase kNoFiles[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DisconRestartFromNoFile, ::testing::ValuesIn(kNoFiles),
-                         [](const ::testing::TestParamInfo<NoFileCase> &p) { return std::string(p.param.name); });
+                         path_case_name);
 #endif
 
 // --- writing ------------------------------------------------------------------
@@ -741,17 +726,9 @@ TEST(DisconCheckpointWrite, FailuresAreFatalAndTheRunGoesOn) {
 // --- files that must never be harmed by a checkpoint ---------------------------
 
 #if !defined(_WIN32)
-struct HarmCase {
-  const char *name;
-  // makes the path the host names and returns it; the folder holds the
-  // parameter file "ostrel.in" (which names "debug.csv")
-  std::function<std::string(const ScratchFolder &)> make;
-  std::vector<std::string> fragments;
-};
-
-void PrintTo(const HarmCase &c, std::ostream *os) { *os << c.name; }
-
-class DisconCheckpointRefusal : public ::testing::TestWithParam<HarmCase> {};
+// The folder of each case holds the parameter file "ostrel.in" (which names
+// "debug.csv") and the set "law.toml".
+class DisconCheckpointRefusal : public ::testing::TestWithParam<PathCase> {};
 
 // What a path is and holds, to tell that nothing touched it.
 std::string fingerprint(const std::string &path) {
@@ -772,7 +749,7 @@ std::string fingerprint(const std::string &path) {
 }
 
 TEST_P(DisconCheckpointRefusal, RefusesAndLeavesThePathAsItWas) {
-  const HarmCase &c = GetParam();
+  const PathCase &c = GetParam();
   ScratchFolder folder;
   folder.write("law.toml", discon_test::read_file(OSTREL_BUILTIN_SET_FILE));
   const std::string parameters = folder.write("ostrel.in", "debug.csv DebugFile\nlaw.toml ParameterSet\n");
@@ -787,13 +764,7 @@ TEST_P(DisconCheckpointRefusal, RefusesAndLeavesThePathAsItWas) {
     reference.step(m);
   }
   const std::string before = fingerprint(target);
-  const CallResult r = host.call(-8, target);
-  EXPECT_EQ(r.fail, -1) << r.message;
-  EXPECT_NE(r.message.find("'" + target + "'"), std::string::npos) << r.message;
-  for (const std::string &fragment : c.fragments) {
-    EXPECT_NE(r.message.find(fragment), std::string::npos) << "'" << fragment << "' missing in " << r.message;
-  }
-  discon_test::expect_no_record_written(r, c.name);
+  expect_fatal(host.call(-8, target), and_path(c.fragments, "'" + target + "'"), c.name);
   EXPECT_EQ(fingerprint(target), before);
   for (const auto &entry : std::filesystem::directory_iterator(folder.path())) {
     EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
@@ -809,7 +780,7 @@ std::string made_symlink(const ScratchFolder &f, const std::string &name, const 
   return f.file(name);
 }
 
-const HarmCase kHarmCases[] = {
+const PathCase kHarmCases[] = {
     {"parameter_file", [](const ScratchFolder &f) { return f.file("ostrel.in"); }, {"is the parameter file"}},
     {"debug_file", [](const ScratchFolder &f) { return f.file("debug.csv"); }, {"is the debug file"}},
     {"parameter_set_file", [](const ScratchFolder &f) { return f.file("law.toml"); }, {"is the parameter set file"}},
@@ -842,7 +813,7 @@ const HarmCase kHarmCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DisconCheckpointRefusal, ::testing::ValuesIn(kHarmCases),
-                         [](const ::testing::TestParamInfo<HarmCase> &p) { return std::string(p.param.name); });
+                         path_case_name);
 
 // A link to an earlier checkpoint stays a link; the checkpoint it names is replaced.
 TEST(DisconCheckpointWrite, WritesThroughALinkToAnEarlierCheckpoint) {
@@ -866,6 +837,34 @@ TEST(DisconCheckpointWrite, WritesThroughALinkToAnEarlierCheckpoint) {
   EXPECT_NE(discon_test::read_file(real), first);
 }
 #endif
+
+// --- the earlier formats ----------------------------------------------------------
+
+// Each format's fixture was written at step 400 of turbine_run.
+void run_reference_to_the_checkpoint(ReferenceTurbine &reference, double gearboxRatio) {
+  for (int k = 0; k <= 400; ++k) {
+    reference.step(discon_test::turbine_run(k, 0.0, gearboxRatio));
+  }
+}
+
+// A fresh library restarted from `fixture` at step 400 gives the demands of
+// `reference` (at step 400) and steps on with it to step 600, bit for bit.
+void expect_restart_continues(const std::string &fixture, double gearboxRatio, ReferenceTurbine &reference) {
+  DisconLibrary lib;
+  HostEmulator host(lib.discon());
+  host.set_measurements(discon_test::turbine_run(400, 0.0, gearboxRatio));
+  CallResult r = host.call(-9, fixture);
+  ASSERT_EQ(r.fail, 0) << r.message;
+  expect_outputs(r, reference.demands(), "restore");
+  for (int k = 401; k <= 600; ++k) {
+    const Measurements m = discon_test::turbine_run(k, 0.0, gearboxRatio);
+    host.set_measurements(m);
+    reference.step(m);
+    r = host.call(1);
+    ASSERT_EQ(r.fail, 0) << r.message;
+    expect_outputs(r, reference.demands(), "step " + std::to_string(k));
+  }
+}
 
 // --- the first format ----------------------------------------------------------
 
@@ -903,25 +902,10 @@ TEST(DisconCheckpointVersion1, RestoresAndContinuesBitForBit) {
                     "which RefusesSplineDataOfAnotherController checks";
   }
   ReferenceTurbine before(fixtureSet, 3.0, true, discon_test::StartMode::Rest);
-  for (int k = 0; k <= 400; ++k) {
-    before.step(discon_test::turbine_run(k, 0.0, 3.0));
-  }
+  run_reference_to_the_checkpoint(before, 3.0);
   ReferenceTurbine reference(3.0, true, discon_test::StartMode::Rest);
   reference.take_state_of(before);
-  DisconLibrary lib;
-  HostEmulator host(lib.discon());
-  host.set_measurements(discon_test::turbine_run(400, 0.0, 3.0));
-  CallResult r = host.call(-9, version1_fixture());
-  ASSERT_EQ(r.fail, 0) << r.message;
-  expect_outputs(r, reference.demands(), "restore");
-  for (int k = 401; k <= 600; ++k) {
-    const Measurements m = discon_test::turbine_run(k, 0.0, 3.0);
-    host.set_measurements(m);
-    reference.step(m);
-    r = host.call(1);
-    ASSERT_EQ(r.fail, 0) << r.message;
-    expect_outputs(r, reference.demands(), "step " + std::to_string(k));
-  }
+  expect_restart_continues(version1_fixture(), 3.0, reference);
 }
 
 TEST(DisconCheckpointVersion1, RefusesSplineDataOfAnotherController) {
@@ -938,11 +922,7 @@ TEST(DisconCheckpointVersion1, RefusesSplineDataOfAnotherController) {
 // The state kept is the controller's, not what the tables give anyway.
 TEST(DisconCheckpointVersion1, LaterVersionsKeepNoDerivedData) {
   ScratchFolder folder;
-  DisconLibrary lib;
-  HostEmulator host(lib.discon());
-  host.set_measurements(discon_test::turbine_run(0, 0.0, 1.0));
-  ASSERT_GE(host.call(0).fail, 0);
-  ASSERT_EQ(host.call(-8, folder.file("v4.chkp")).fail, 0);
+  ASSERT_NO_FATAL_FAILURE(checkpoint_after(0, folder.file("v4.chkp")));
   const std::size_t derived = (26 + 26 + 20 + 20 + 72 + 72) * sizeof(double);
   const std::size_t startModeAndDebugLength = 4 + 8;  // new in version 2
   const std::size_t debugHash = 8;                     // new in version 3
@@ -960,23 +940,8 @@ std::string version2_fixture() { return std::string(OSTREL_DISCON_TEST_DATA) + "
 
 TEST(DisconCheckpointVersion2, RestoresAndContinuesBitForBit) {
   ReferenceTurbine reference(97.0, true, discon_test::StartMode::Host);
-  for (int k = 0; k <= 400; ++k) {
-    reference.step(discon_test::turbine_run(k, 0.0, 97.0));
-  }
-  DisconLibrary lib;
-  HostEmulator host(lib.discon());
-  host.set_measurements(discon_test::turbine_run(400, 0.0, 97.0));
-  CallResult r = host.call(-9, version2_fixture());
-  ASSERT_EQ(r.fail, 0) << r.message;
-  expect_outputs(r, reference.demands(), "restore");
-  for (int k = 401; k <= 600; ++k) {
-    const Measurements m = discon_test::turbine_run(k, 0.0, 97.0);
-    host.set_measurements(m);
-    reference.step(m);
-    r = host.call(1);
-    ASSERT_EQ(r.fail, 0) << r.message;
-    expect_outputs(r, reference.demands(), "step " + std::to_string(k));
-  }
+  run_reference_to_the_checkpoint(reference, 97.0);
+  expect_restart_continues(version2_fixture(), 97.0, reference);
 }
 
 // --- the third format ----------------------------------------------------------
@@ -991,23 +956,8 @@ std::string version3_fixture() { return std::string(OSTREL_DISCON_TEST_DATA) + "
 // supervisor on and running.
 TEST(DisconCheckpointVersion3, RestoresAndContinuesBitForBit) {
   ReferenceTurbine reference(97.0, true, discon_test::StartMode::Host);
-  for (int k = 0; k <= 400; ++k) {
-    reference.step(discon_test::turbine_run(k, 0.0, 97.0));
-  }
-  DisconLibrary lib;
-  HostEmulator host(lib.discon());
-  host.set_measurements(discon_test::turbine_run(400, 0.0, 97.0));
-  CallResult r = host.call(-9, version3_fixture());
-  ASSERT_EQ(r.fail, 0) << r.message;
-  expect_outputs(r, reference.demands(), "restore");
-  for (int k = 401; k <= 600; ++k) {
-    const Measurements m = discon_test::turbine_run(k, 0.0, 97.0);
-    host.set_measurements(m);
-    reference.step(m);
-    r = host.call(1);
-    ASSERT_EQ(r.fail, 0) << r.message;
-    expect_outputs(r, reference.demands(), "step " + std::to_string(k));
-  }
+  run_reference_to_the_checkpoint(reference, 97.0);
+  expect_restart_continues(version3_fixture(), 97.0, reference);
 }
 
 // The same run's checkpoint of today's format holds the same state: turned
@@ -1016,13 +966,7 @@ TEST(DisconCheckpointVersion3, RestoresAndContinuesBitForBit) {
 TEST(DisconCheckpointVersion3, HoldsTheStateOfTheCurrentFormat) {
   ScratchFolder folder;
   const std::string parameters = folder.write("ostrel.in", "97 GearboxRatio\ngenerator RotorSpeedSource\n");
-  DisconLibrary lib;
-  HostEmulator host(lib.discon());
-  for (int k = 0; k <= 400; ++k) {
-    host.set_measurements(discon_test::turbine_run(k, 0.0, 97.0));
-    ASSERT_GE(host.call(k == 0 ? 0 : 1, k == 0 ? parameters : "").fail, 0) << k;
-  }
-  ASSERT_EQ(host.call(-8, folder.file("v4.chkp")).fail, 0);
+  ASSERT_NO_FATAL_FAILURE(checkpoint_after(400, folder.file("v4.chkp"), parameters, 97.0));
   EXPECT_EQ(as_version(discon_test::read_file(folder.file("v4.chkp")), 3), discon_test::read_file(version3_fixture()));
 }
 

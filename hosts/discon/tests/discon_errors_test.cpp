@@ -15,6 +15,7 @@
 
 #include "discon_library.hpp"
 #include "host_emulator.hpp"
+#include "path_case.hpp"
 #include "reference_turbine.hpp"
 #include "scratch_folder.hpp"
 
@@ -33,19 +34,12 @@ using discon_test::HostEmulator;
 using discon_test::Measurements;
 using discon_test::ReferenceTurbine;
 using discon_test::ScratchFolder;
+using discon_test::expect_fatal;
+using discon_test::path_case_name;
+using discon_test::PathCase;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
-
-void expect_fatal(const CallResult &r, const std::vector<std::string> &fragments, const std::string &where) {
-  EXPECT_EQ(r.fail, -1) << where << ": " << r.message;
-  EXPECT_EQ(r.message.rfind("Ostrel: ", 0), 0U) << where << ": " << r.message;
-  for (const std::string &fragment : fragments) {
-    EXPECT_NE(r.message.find(fragment), std::string::npos) << where << ": '" << fragment << "' missing in "
-                                                           << r.message;
-  }
-  discon_test::expect_no_record_written(r, where);
-}
 
 // A turbine the tests run, beside its reference.
 struct Turbine {
@@ -182,18 +176,10 @@ TEST(DisconParameterErrorsUnreadable, FileTooLargeForSettingsIsRefused) {
 
 #if !defined(_WIN32)
 // A DebugFile is written only where no other file's contents are lost.
-struct DebugRefusalCase {
-  const char *name;
-  std::function<std::string(const ScratchFolder &)> make;  // the DebugFile's path
-  std::vector<std::string> fragments;
-};
-
-void PrintTo(const DebugRefusalCase &c, std::ostream *os) { *os << c.name; }
-
-class DisconDebugFileRefusal : public ::testing::TestWithParam<DebugRefusalCase> {};
+class DisconDebugFileRefusal : public ::testing::TestWithParam<PathCase> {};  // the DebugFile's paths
 
 TEST_P(DisconDebugFileRefusal, StopsTheFirstCallAndLeavesTheFileAsItWas) {
-  const DebugRefusalCase &c = GetParam();
+  const PathCase &c = GetParam();
   ScratchFolder folder;
   const std::string debugFile = c.make(folder);
   const std::string parameters = folder.file("ostrel.in");
@@ -209,7 +195,7 @@ TEST_P(DisconDebugFileRefusal, StopsTheFirstCallAndLeavesTheFileAsItWas) {
   t.run_to(5);
 }
 
-const DebugRefusalCase kDebugRefusals[] = {
+const PathCase kDebugRefusals[] = {
     {"parameter_file",
      [](const ScratchFolder &f) {
        f.write("ostrel.in", "ostrel.in DebugFile\n");
@@ -236,7 +222,7 @@ const DebugRefusalCase kDebugRefusals[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DisconDebugFileRefusal, ::testing::ValuesIn(kDebugRefusals),
-                         [](const ::testing::TestParamInfo<DebugRefusalCase> &p) { return std::string(p.param.name); });
+                         path_case_name);
 
 // Two turbines whose parameter files name one debug file: the second is
 // refused while the first writes it, and may take it once the first ends.

@@ -16,6 +16,7 @@
 #include "ostrel/controller.hpp"
 #include "reference_turbine.hpp"
 #include "scratch_folder.hpp"
+#include "support/number_text.hpp"
 
 namespace {
 
@@ -27,13 +28,16 @@ using discon_test::ReferenceTurbine;
 using discon_test::ScratchFolder;
 
 constexpr float kFifteenDegrees = 0.2617994f;  // rad
-const double kRadPerDegree = discon_test::kPi / 180.0;
+const double kRadPerDegree = ostrel::kPi / 180.0;
+const ostrel::LawScalars &kLaw = ostrel::builtin_parameters().scalars;
+const double kTorqueCeiling = kLaw.TorqueMax;  // N m
+const std::string kTorqueCeilingText = ostrel_text::double_text(kTorqueCeiling);
 
 // A turbine at 18 m/s and 7.55 rpm with 15 degrees of pitch.
 Measurements strong_wind(int k) {
   Measurements m{};
   m.time = static_cast<float>(static_cast<double>(k) * 0.01);
-  m.rotorSpeed = static_cast<float>(7.55 * (discon_test::kPi / 30.0));
+  m.rotorSpeed = static_cast<float>(7.55 * (ostrel::kPi / 30.0));
   m.generatorSpeed = m.rotorSpeed;
   m.hubWindSpeed = 18.0f;
   return m;
@@ -56,7 +60,7 @@ TEST(DisconHostStart, FirstDemandsAreTheHostsPitchAndTheLawsLeastTorque) {
     EXPECT_TRUE(discon_test::same_bits(host.record(n), kFifteenDegrees)) << "record " << n << ": " << host.record(n);
   }
   // filtered wind 18 m/s > 13 m/s: both limits at the torque ceiling
-  EXPECT_EQ(host.record(47), static_cast<float>(26612337.24961449));
+  EXPECT_EQ(host.record(47), static_cast<float>(kTorqueCeiling));
 }
 
 TEST(DisconHostStart, MeasuredGeneratorTorqueTimesTheRatioWhenTheHostReportsOne) {
@@ -115,7 +119,7 @@ TEST(DisconHostStart, PitchBelowTheMinimumJumpsToItAtTheFirstStep) {
     for (int k = 0; k <= 1; ++k) {
       Measurements m{};
       m.time = static_cast<float>(static_cast<double>(k) * 0.01);
-      m.rotorSpeed = static_cast<float>(rpm * (discon_test::kPi / 30.0));
+      m.rotorSpeed = static_cast<float>(rpm * (ostrel::kPi / 30.0));
       m.generatorSpeed = m.rotorSpeed;
       m.hubWindSpeed = 8.0f;
       host.set_measurements(m);
@@ -168,7 +172,7 @@ TEST_P(DisconHostStartClamp, StartsWithinTheLawsLimitsAndWarnsOnce) {
   HostEmulator host(lib.discon());
   set_pitch(host, c.pitchRad);
   host.set_record(23, c.torqueRecord);
-  const auto rpm = [](const Measurements &m) { return static_cast<double>(m.rotorSpeed) * (30.0 / discon_test::kPi); };
+  const auto rpm = [](const Measurements &m) { return static_cast<double>(m.rotorSpeed) * (30.0 / ostrel::kPi); };
   ostrel::Controller expected;
   expected.initialize();
   expected.start_at({rpm(strong_wind(0)), 18.0, c.startPitchDeg, c.startTorqueNm});
@@ -190,7 +194,6 @@ TEST_P(DisconHostStartClamp, StartsWithinTheLawsLimitsAndWarnsOnce) {
   }
 }
 
-const double kTorqueCeiling = 26612337.24961449;
 // The mean of three blades at 15 degrees, in degrees, as the adapter forms it.
 const double kFifteenDegreesMean =
     ((static_cast<double>(kFifteenDegrees) + static_cast<double>(kFifteenDegrees)) +
@@ -198,10 +201,10 @@ const double kFifteenDegreesMean =
 
 const ClampCase kClampCases[] = {
     {"torque_above_the_ceiling", "97 GearboxRatio\n", 97.0, kFifteenDegrees, 2.0e7f, kFifteenDegreesMean,
-     kTorqueCeiling, {"record 23", "2e+07 N m times GearboxRatio 97 is 1.94e+09 N m", "0 to 26612337.24961449 N m",
-     "starts from 26612337.24961449 N m"}},
+     kTorqueCeiling, {"record 23", "2e+07 N m times GearboxRatio 97 is 1.94e+09 N m", "0 to " + kTorqueCeilingText + " N m",
+     "starts from " + kTorqueCeilingText + " N m"}},
     {"torque_below_the_floor", "1 GearboxRatio\n", 1.0, kFifteenDegrees, -3.0e6f, kFifteenDegreesMean, 0.0,
-     {"record 23", "-3e+06 N m", "starts from 26612337.24961449 N m"}},
+     {"record 23", "-3e+06 N m", "starts from " + kTorqueCeilingText + " N m"}},
     {"pitch_of_fifteen_radians", "1 GearboxRatio\n", 1.0, 15.0f, 1.0e6f, 70.0, 1.0e6,
      {"records 4, 33, 34: 15, 15, 15 rad", "-1 to 70 degrees", "starts from 70 degrees"}},
     {"pitch_below_the_lowest_minimum", "1 GearboxRatio\n", 1.0, -0.5f, 1.0e6f, -1.0, 1.0e6,

@@ -127,14 +127,14 @@ TEST(DisconParameterSet, AHostStartIsHeldWithinTheSetsPitchRange) {
   DisconLibrary lib;
   HostEmulator host(lib.discon());
   host.set_measurements(discon_test::turbine_run(0, 0.0, 1.0));
-  const float pitch = static_cast<float>(65.0 * (discon_test::kPi / 180.0));
+  const float pitch = static_cast<float>(65.0 * (ostrel::kPi / 180.0));
   for (const int record : {4, 33, 34}) {
     host.set_record(record, pitch);
   }
   const CallResult r = host.call(0, parameters);
   EXPECT_EQ(r.fail, 1) << r.message;
   EXPECT_NE(r.message.find("to 60 degrees: the controller starts from 60 degrees"), std::string::npos) << r.message;
-  EXPECT_TRUE(discon_test::same_bits(host.record(45), static_cast<float>(60.0 * (discon_test::kPi / 180.0))));
+  EXPECT_TRUE(discon_test::same_bits(host.record(45), static_cast<float>(60.0 * (ostrel::kPi / 180.0))));
 }
 
 struct BadSetCase {

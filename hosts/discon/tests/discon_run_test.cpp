@@ -302,7 +302,7 @@ TEST_P(DisconRunDebugFile, LogsEveryStepExactly) {
     }
     const double omega = c.generatorSource ? static_cast<double>(m.generatorSpeed) / c.gearboxRatio
                                            : static_cast<double>(m.rotorSpeed);
-    const double rpm = omega * (30.0 / discon_test::kPi);
+    const double rpm = omega * (30.0 / ostrel::kPi);
     const ostrel::StepSignals signals = reference.step(m);
     expected.push_back({m, rpm, signals, reference.controller().outputs().PitchCmd,
                         reference.controller().outputs().TorqueCmd, reference.demands()});

@@ -29,8 +29,8 @@ using discon_test::ReferenceTurbine;
 using discon_test::ScratchFolder;
 using ostrel::Trip;
 
-const double kRpmPerRadPerS = 30.0 / discon_test::kPi;
-const double kRadPerDegree = discon_test::kPi / 180.0;
+const double kRpmPerRadPerS = 30.0 / ostrel::kPi;
+const double kRadPerDegree = ostrel::kPi / 180.0;
 const float kNaNf = std::numeric_limits<float>::quiet_NaN();
 
 const ostrel::Supervisor &defaults() {

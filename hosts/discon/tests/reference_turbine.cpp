@@ -18,22 +18,23 @@ void expect_record(const CallResult &r, int number, float expected, const std::s
 //   wind state W = w / (1 - p);
 // the pitch command the measured pitch, the torque states the measured torque
 // or the law's lower torque limit at the first measurements (from a step of
-// a copy, whose signals it returns), the PI state -2.9999999999999997e-05
-// times that torque.
+// a copy, whose signals it returns), the PI state TorqueOutputWeight times
+// that torque.
 ostrel::StepSignals ReferenceTurbine::start_at(double rpm, double wind) {
-  const double g = 0.9924755472951293;
-  const double m = -1.988848615181377;
-  const double a = (g * rpm) / ((1.0 - 1.971185180783638) + 0.98394845400218);
+  const ostrel::LawScalars &law = controller_.parameters().scalars;
+  const double g = law.NotchGain;
+  const double m = law.NotchMiddle;
+  const double a = (g * rpm) / ((1.0 - law.SectionA1) + law.SectionA2);
   const double yA = ((m * a) + a) + a;
-  const double b = (g * yA) / ((1.0 - 1.9764711302894842) + 0.9860681231246319);
+  const double b = (g * yA) / ((1.0 - law.SectionB1) + law.SectionB2);
   Ostrel_States &dw = controller_.states();
   dw.NotchA_states[0] = a;
   dw.NotchA_states[1] = a;
   dw.NotchB_states[0] = b;
   dw.NotchB_states[1] = b;
-  dw.WindFilter_state = wind / (1.0 - 0.9980019986673331);
+  dw.WindFilter_state = wind / (1.0 - law.WindPole);
   const double pitchRad = static_cast<double>(firstPitchRad_);
-  controller_.outputs().PitchCmd = ((pitchRad + pitchRad) + pitchRad) / 3.0 / (kPi / 180.0);
+  controller_.outputs().PitchCmd = ((pitchRad + pitchRad) + pitchRad) / 3.0 / (ostrel::kPi / 180.0);
 
   ostrel::Controller copy;
   copy.restore(controller_.snapshot());
@@ -44,7 +45,7 @@ ostrel::StepSignals ReferenceTurbine::start_at(double rpm, double wind) {
   }
   dw.TorqueOut = torque;
   dw.TorqueCandidate = torque;
-  dw.TorquePI_state = -2.9999999999999997e-05 * torque;
+  dw.TorquePI_state = law.TorqueOutputWeight * torque;
   dw.TorqueRate_state = torque;
   controller_.outputs().TorqueCmd = torque;
   return atThePoint;
@@ -68,6 +69,16 @@ void expect_no_record_written(const CallResult &r, const std::string &where) {
   for (std::size_t i = 0; i < r.after.size(); ++i) {
     EXPECT_TRUE(same_bits(r.after[i], r.before[i])) << where << ": record " << i + 1 << " written";
   }
+}
+
+void expect_fatal(const CallResult &r, const std::vector<std::string> &fragments, const std::string &where) {
+  EXPECT_EQ(r.fail, -1) << where << ": " << r.message;
+  EXPECT_EQ(r.message.rfind("Ostrel: ", 0), 0U) << where << ": " << r.message;
+  for (const std::string &fragment : fragments) {
+    EXPECT_NE(r.message.find(fragment), std::string::npos) << where << ": '" << fragment << "' missing in "
+                                                           << r.message;
+  }
+  expect_no_record_written(r, where);
 }
 
 void expect_good_step(HostEmulator &host, ReferenceTurbine &reference, int k, const std::string &where) {

@@ -3,12 +3,15 @@
 // and the demand records it must produce, rounded to float32.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "host_emulator.hpp"
 #include "ostrel/controller.hpp"
+#include "ostrel/pi.hpp"
 
 namespace discon_test {
 
-constexpr double kPi = 3.141592653589793;
 
 struct Demands {
   float pitch;   // rad, records 42 to 45
@@ -40,7 +43,7 @@ class ReferenceTurbine {
   ostrel::StepSignals step(const Measurements &m) {
     const double omega = generatorSource_ ? static_cast<double>(m.generatorSpeed) / ratio_
                                           : static_cast<double>(m.rotorSpeed);
-    const double rpm = omega * (30.0 / kPi);
+    const double rpm = omega * (30.0 / ostrel::kPi);
     const double wind = static_cast<double>(m.hubWindSpeed);
     const bool hostStart = !started_ && start_ == StartMode::Host;
     started_ = true;
@@ -50,7 +53,7 @@ class ReferenceTurbine {
   void set_first_call_generator_torque(float torque) { firstTorque_ = torque; }
 
   Demands demands() const {
-    return {static_cast<float>(controller_.outputs().PitchCmd * (kPi / 180.0)),
+    return {static_cast<float>(controller_.outputs().PitchCmd * (ostrel::kPi / 180.0)),
             static_cast<float>(controller_.outputs().TorqueCmd / ratio_)};
   }
 
@@ -81,6 +84,10 @@ void expect_outputs(const CallResult &r, const Demands &expected, const std::str
 
 // Checks that a call changed no record at all.
 void expect_no_record_written(const CallResult &r, const std::string &where);
+
+// Checks a refused call: status -1, a message that starts with "Ostrel: " and
+// holds every fragment, no record written.
+void expect_fatal(const CallResult &r, const std::vector<std::string> &fragments, const std::string &where);
 
 // Step k of turbine_run (from time 0, ratio 1) through the host, with status 0
 // for k = 0 and 1 after, and through the reference: a good call whose records

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "ostrel/pi.hpp"
 #include "power_coefficient.hpp"
 #include "turbine.hpp"
 
@@ -62,7 +63,7 @@ TEST(CpSurface, StandstillTorqueStaysFinite) {
 }
 
 TEST(CpSurface, RadiusReproducesTheControllersTorqueCurve) {
-  constexpr double pi = 3.14159265358979323846;
+  constexpr double pi = ostrel::kPi;
   const double r = turbine.radius;
   const double gain = 0.5 * 1.225 * pi * std::pow(r, 5) * 0.48 / (9.0 * 9.0 * 9.0) * (pi / 30.0) * (pi / 30.0);
   EXPECT_NEAR(gain / turbine.torqueCurveGain, 1.0, 1e-12);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kaimal.hpp"
+#include "ostrel/pi.hpp"
 
 namespace ostrel::sim {
 namespace {
@@ -47,7 +48,7 @@ TEST(Kaimal, SameSeedSameSeriesOtherSeedOtherSeries) {
 // The series as a sum of cosines, one harmonic at a time (O(n^2)): what the
 // inverse FFT must give, to rounding.
 std::vector<double> direct_sum_of_cosines(const TurbulenceSettings &s) {
-  const double pi = 3.14159265358979323846;
+  const double pi = ostrel::kPi;
   const std::size_t samples = static_cast<std::size_t>(std::ceil(s.duration / s.sampleInterval)) + 1;
   const double df = 1.0 / (static_cast<double>(samples - 1) * s.sampleInterval);
   const std::size_t harmonics = (samples - 2) / 2;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "ostrel/pi.hpp"
 #include "plant.hpp"
 #include "rotor.hpp"
 #include "simulation.hpp"
@@ -29,7 +30,7 @@ TEST(Rotor, BalancedTorquesMeanEqualPowersAndNoAcceleration) {
     EXPECT_EQ(rotor_acceleration(turbine, omega, p.wind, p.pitch, generatorTorque), 0.0) << p.wind;
     EXPECT_NEAR(aero.power / (generatorTorque * omega), 1.0, 1e-14) << p.wind;
     // P = 0.5 rho pi R^2 Cp v^3, the power form of the torque
-    constexpr double pi = 3.14159265358979323846;
+    constexpr double pi = ostrel::kPi;
     const double power = 0.5 * turbine.airDensity * pi * turbine.radius * turbine.radius * aero.powerCoefficient *
                          p.wind * p.wind * p.wind;
     EXPECT_NEAR(aero.power / power, 1.0, 1e-12) << p.wind;

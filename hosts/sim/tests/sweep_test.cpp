@@ -14,7 +14,7 @@ namespace ostrel::sim {
 namespace {
 
 constexpr double ratedPower = 15.0e6;      // W
-constexpr double torqueCeiling = 26612337.24961449;  // N m
+const double torqueCeiling = ostrel::builtin_parameters().scalars.TorqueMax;  // N m
 constexpr double settledWindow = 10.0;     // s at the end of each hold
 
 struct Settled {

@@ -1,7 +1,12 @@
-"""Runs one test module for CTest: exit 0 when its tests pass, 1 when one
-fails, 77 (CTest's skip code here) when every test was skipped, so a missing
-OpenFAST shows as a skipped test with its reason in the output."""
+"""Runs one test module of the folder it is started in, for CTest:
 
+    python3 support/run_test_module.py NAME      (runs test_NAME.py)
+
+Exit 0 when its tests pass, 1 when one fails, 77 (the tests' SKIP_RETURN_CODE)
+when every test was skipped, so that a missing OpenFAST shows as a skipped
+test with its reason in the output."""
+
+import os
 import sys
 import unittest
 
@@ -9,6 +14,7 @@ SKIPPED = 77
 
 
 def main(name):
+    sys.path.insert(0, os.getcwd())  # the module and its helpers lie in the test folder
     suite = unittest.defaultTestLoader.loadTestsFromName(f"test_{name}")
     result = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
     if not result.wasSuccessful():
