@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "support/bit_pattern.hpp"
+#include "tests/kit/bit_pattern.hpp"
 
 namespace fuzz {
 
@@ -14,8 +14,8 @@ namespace fuzz {
   std::abort();
 }
 
-using ostrel_tools::bits_of;
-using ostrel_tools::same_bits;
+using ostrel::testing::bits_of;
+using ostrel::testing::same_bits;
 
 inline bool is_positive_zero(double v) { return bits_of(v) == 0U; }
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "law/conditioning.hpp"
-#include "support/bits.hpp"
+#include "tests/kit/bit_assertions.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "lookup/linear.hpp"
 #include "ostrel/controller.hpp"
-#include "support/bits.hpp"
+#include "tests/kit/bit_assertions.hpp"
 #include "work_records.hpp"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "law/rate_limiter.hpp"
 #include "ostrel/controller.hpp"
 #include "ostrel/state_codec.hpp"
-#include "support/bits.hpp"
+#include "tests/kit/bit_assertions.hpp"
 
 namespace {
 
@@ -35,14 +35,14 @@ std::vector<Measurement> run_inputs() {
 bool same_signals(const ostrel::StepResult &a, const ostrel::StepResult &b) {
   const ostrel::StepSignals &x = a.signals;
   const ostrel::StepSignals &y = b.signals;
-  using testing_bits::same;
-  return same(a.commands.pitchDeg, b.commands.pitchDeg) && same(a.commands.torqueNm, b.commands.torqueNm) &&
-         same(x.filteredRotorSpeedRpm, y.filteredRotorSpeedRpm) && same(x.filteredWindSpeedMps, y.filteredWindSpeedMps) &&
-         same(x.speedReferenceRpm, y.speedReferenceRpm) && same(x.pitchErrorRpm, y.pitchErrorRpm) &&
-         same(x.minimumPitchDeg, y.minimumPitchDeg) && x.minimumPitchLookedUp == y.minimumPitchLookedUp &&
+  using ostrel::testing::same_bits;
+  return same_bits(a.commands.pitchDeg, b.commands.pitchDeg) && same_bits(a.commands.torqueNm, b.commands.torqueNm) &&
+         same_bits(x.filteredRotorSpeedRpm, y.filteredRotorSpeedRpm) && same_bits(x.filteredWindSpeedMps, y.filteredWindSpeedMps) &&
+         same_bits(x.speedReferenceRpm, y.speedReferenceRpm) && same_bits(x.pitchErrorRpm, y.pitchErrorRpm) &&
+         same_bits(x.minimumPitchDeg, y.minimumPitchDeg) && x.minimumPitchLookedUp == y.minimumPitchLookedUp &&
          x.strongWind == y.strongWind && x.limitRegion == y.limitRegion && x.setpointRegion == y.setpointRegion &&
-         same(x.torqueLowerLimitNm, y.torqueLowerLimitNm) && same(x.torqueUpperLimitNm, y.torqueUpperLimitNm) &&
-         same(x.speedSetpointRpm, y.speedSetpointRpm) && same(x.torqueSetpointNm, y.torqueSetpointNm);
+         same_bits(x.torqueLowerLimitNm, y.torqueLowerLimitNm) && same_bits(x.torqueUpperLimitNm, y.torqueUpperLimitNm) &&
+         same_bits(x.speedSetpointRpm, y.speedSetpointRpm) && same_bits(x.torqueSetpointNm, y.torqueSetpointNm);
 }
 
 // The steps at which two controllers' results differ, after both initialize.

@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "ostrel/controller.hpp"
-#include "support/bits.hpp"
-#include "support/loaded_library.hpp"
+#include "tests/kit/bit_assertions.hpp"
+#include "tests/kit/fresh_library.hpp"
+
+using ostrel::testing::FreshLibrary;
 
 namespace {
 
@@ -88,7 +90,7 @@ TEST(Initialization, AgainAfterStepsRestoresOnlyTheFiveStates) {
 }
 
 TEST(Termination, ExportedEntryPointChangesNoRecord) {
-  LoadedLibrary lib;
+  FreshLibrary lib;
   lib.initialize();
   lib.u->RotorSpeed = 4.0;
   lib.u->WindSpeed = 8.0;
@@ -148,7 +150,7 @@ TEST(Steps, UnusedBuffersStayZero) {
 }
 
 TEST(Steps, ModelRecordStaysNullInTheExportedLibrary) {
-  LoadedLibrary lib;
+  FreshLibrary lib;
   lib.initialize();
   for (int k = 0; k < 1000; ++k) {
     lib.u->RotorSpeed = 5.0 + std::sin(k * 0.01);
@@ -188,7 +190,7 @@ TEST(Steps, OutputsDoNotDependOnTheIndexCells) {
 
 // The exported entry points and a controller of its own run the same law.
 TEST(Steps, ExportedLibraryAndOwnControllerAgree) {
-  LoadedLibrary lib;
+  FreshLibrary lib;
   ostrel::Controller c;
   lib.initialize();
   c.initialize();

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "Ostrel.h"
-#include "support/bits.hpp"
+#include "tests/kit/bit_assertions.hpp"
 
 namespace {
 
@@ -41,7 +41,7 @@ TEST(LinearLookup, UpperEndIsComputedNotCopied) {
   uint32_t cell = 0;
   const double upper = look1_pbinlcpw(2.0, bp, table, &cell, 1U);
   EXPECT_BITS(upper, (0.1 - 1.0) * 1.0 + 1.0);
-  EXPECT_EQ(testing_bits::bits(0.1) - testing_bits::bits(upper), 2U) << "two units in the last place below 0.1";
+  EXPECT_EQ(ostrel::testing::bits_of(0.1) - ostrel::testing::bits_of(upper), 2U) << "two units in the last place below 0.1";
 }
 
 TEST(LinearLookup, NonFiniteTableValuesPassThrough) {

@@ -3,16 +3,21 @@
 // exported library initializes and runs a million steps, and the count must
 // stay zero.
 //
-// support/allocation_window.hpp counts; a positive control shows the counters
+// tests/kit/allocation_window.hpp counts; a positive control shows the counters
 // see calls made from another shared object.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "support/allocation_window.hpp"
-#include "support/bits.hpp"
-#include "support/loaded_library.hpp"
+#include "tests/kit/allocation_window.hpp"
+#include "tests/kit/bit_assertions.hpp"
+#include "tests/kit/fresh_library.hpp"
+
+using ostrel::testing::FreshLibrary;
+using ostrel::testing::AllocationWindow;
+using ostrel::testing::CountedCalls;
+using ostrel::testing::count_calls_from_other_shared_objects;
 
 namespace {
 
@@ -39,7 +44,7 @@ Ostrel_Inputs measurement(long k) {
 }
 
 TEST(NoAllocation, InitializeAndAMillionStepsAllocateNothing) {
-  LoadedLibrary lib;
+  FreshLibrary lib;
   constexpr long kSteps = 1000000;
 
   AllocationWindow window;
@@ -58,11 +63,11 @@ TEST(NoAllocation, InitializeAndAMillionStepsAllocateNothing) {
   EXPECT_EQ(window.releaseCalls(), 0);
   // the loop really drove the controller
   EXPECT_BITS(lib.y->TorqueCmd, lib.dw->TorqueRate_state);
-  EXPECT_FALSE(testing_bits::same(lib.dw->WindFilter_state, 10.0));
+  EXPECT_FALSE(ostrel::testing::same_bits(lib.dw->WindFilter_state, 10.0));
 }
 
 TEST(NoAllocation, LookupRoutinesAllocateNothing) {
-  LoadedLibrary lib;
+  FreshLibrary lib;
   const Ostrel_Parameters &par = *lib.constP;
   const auto search = reinterpret_cast<decltype(&binsearch_u32d_prevIdx)>(lib.symbol("binsearch_u32d_prevIdx"));
   const auto prelookup = reinterpret_cast<decltype(&plook_bincp)>(lib.symbol("plook_bincp"));

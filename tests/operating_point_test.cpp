@@ -9,7 +9,7 @@
 
 #include "ostrel/controller.hpp"
 #include "ostrel/operating_point.hpp"
-#include "support/bits.hpp"
+#include "tests/kit/bit_assertions.hpp"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "Ostrel.h"
 #include "ostrel/parameter_set.hpp"
-#include "support/bits.hpp"
-#include "support/library_fingerprint.hpp"
+#include "tests/kit/bit_assertions.hpp"
+#include "hosts/common/library_fingerprint.hpp"
 
 namespace {
 
@@ -110,12 +110,12 @@ TEST(Fingerprint, TextIsSixteenLowerCaseHexDigits) {
 TEST(Fingerprint, TheBuiltLibrariesCarryTheBuiltinOne) {
   const uint64_t expected = ostrel::fingerprint(builtin());
   for (const char *path : {OSTREL_LIBRARY_PATH, OSTREL_INSTANCE_LIBRARY_PATH}) {
-    const std::optional<uint64_t> found = ostrel_tools::library_fingerprint(path);
+    const std::optional<uint64_t> found = ostrel::host::library_fingerprint(path);
     ASSERT_TRUE(found.has_value()) << path << " holds no fingerprint marker";
     EXPECT_EQ(*found, expected) << path;
   }
-  EXPECT_FALSE(ostrel_tools::library_fingerprint(OSTREL_GOLDEN_DIR "/golden_faults.csv").has_value());
-  EXPECT_FALSE(ostrel_tools::library_fingerprint("/nonexistent/libOstrel_win64.so").has_value());
+  EXPECT_FALSE(ostrel::host::library_fingerprint(OSTREL_GOLDEN_DIR "/golden_faults.csv").has_value());
+  EXPECT_FALSE(ostrel::host::library_fingerprint("/nonexistent/libOstrel_win64.so").has_value());
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <map>
 
 #include "Ostrel.h"
-#include "support/bits.hpp"
+#include "tests/kit/bit_assertions.hpp"
 
 namespace {
 
@@ -41,8 +41,8 @@ TEST(ParameterRecord, WindGridsAreTenthsDividedNotAccumulated) {
   }
   // the grids other constructions would give differ
   EXPECT_BITS(P.MinPitch_bp[23], 5.3);
-  EXPECT_FALSE(testing_bits::same(P.MinPitch_bp[23], 3.0 + 23 * 0.1));
-  EXPECT_FALSE(testing_bits::same(P.MinPitch_bp[3], ((3.0 + 0.1) + 0.1) + 0.1));
+  EXPECT_FALSE(ostrel::testing::same_bits(P.MinPitch_bp[23], 3.0 + 23 * 0.1));
+  EXPECT_FALSE(ostrel::testing::same_bits(P.MinPitch_bp[3], ((3.0 + 0.1) + 0.1) + 0.1));
 }
 
 // Entry 48 + k is the decimal nearest to the straight line from the rated speed
@@ -113,7 +113,7 @@ TEST(ParameterRecord, TellingValues) {
 
 TEST(ParameterRecord, MinimumPitchHoldsMinusOneOverExactlyTwentyThreeEntries) {
   for (int i = 0; i < 72; ++i) {
-    EXPECT_EQ(testing_bits::same(P.MinPitch_table[i], -1.0), i >= 14 && i <= 36) << "MinPitch_table[" << i << "]";
+    EXPECT_EQ(ostrel::testing::same_bits(P.MinPitch_table[i], -1.0), i >= 14 && i <= 36) << "MinPitch_table[" << i << "]";
   }
   EXPECT_BITS(P.MinPitch_table[10], +0.0);
 }
@@ -128,8 +128,8 @@ TEST(ParameterRecord, TablesMeetWhereTheControlLawNeedsThem) {
   EXPECT_BITS(P.Region_bp[1], (set[0] + set[1]) / 2.0);
   EXPECT_BITS(P.Region_bp[2], (set[1] + set[2]) / 2.0);
   // the high curve ends 37 binary64 steps below the torque ceiling
-  uint64_t top = testing_bits::bits(26612337.24961449);
-  EXPECT_EQ(top - testing_bits::bits(P.TorqueHigh_table[19]), 37U);
+  uint64_t top = ostrel::testing::bits_of(26612337.24961449);
+  EXPECT_EQ(top - ostrel::testing::bits_of(P.TorqueHigh_table[19]), 37U);
 }
 
 TEST(ParameterRecord, IndexCellsOfTheSplineRecords) {

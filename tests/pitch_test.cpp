@@ -7,7 +7,7 @@
 
 #include "ostrel/controller.hpp"
 #include "law/pitch_loop.hpp"
-#include "support/bits.hpp"
+#include "tests/kit/bit_assertions.hpp"
 
 namespace {
 
@@ -104,7 +104,7 @@ TEST(PitchLoop, OverspeedClimbsAtThreeDegreesPerSecondToSeventy) {
   for (int k = 1; k <= 4000; ++k) {
     c.step(40.0, 8.0);  // error about -35 rpm: every increment hits the 0.03 limit
     ASSERT_LE(c.outputs().PitchCmd, 70.0);
-    if (firstAtSeventy < 0 && testing_bits::same(c.outputs().PitchCmd, 70.0)) firstAtSeventy = k;
+    if (firstAtSeventy < 0 && ostrel::testing::same_bits(c.outputs().PitchCmd, 70.0)) firstAtSeventy = k;
     if (firstAtSeventy > 0) {
       ASSERT_BITS(c.outputs().PitchCmd, 70.0) << "step " << k;
     }

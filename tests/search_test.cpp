@@ -14,7 +14,7 @@
 #endif
 
 #include "Ostrel.h"
-#include "support/bits.hpp"
+#include "tests/kit/bit_assertions.hpp"
 
 namespace {
 
@@ -176,7 +176,7 @@ TEST(Prelookups, EveryLengthEveryIntervalEveryStart) {
               << "last " << last << ", x = " << x << ", start " << start;
           ASSERT_EQ(fractionCell, answer);
           const double expected = (x - bp[answer]) / (bp[answer + 1U] - bp[answer]);
-          ASSERT_EQ(testing_bits::bits(fraction), testing_bits::bits(expected)) << "last " << last << ", x = " << x;
+          ASSERT_EQ(ostrel::testing::bits_of(fraction), ostrel::testing::bits_of(expected)) << "last " << last << ", x = " << x;
         }
       }
     }

@@ -10,9 +10,11 @@
 
 #include "Ostrel.h"
 #include "ostrel/controller.hpp"
-#include "support/bits.hpp"
-#include "support/spline_table.hpp"
+#include "tests/kit/bit_assertions.hpp"
+#include "tests/kit/spline_table.hpp"
 #include "work_records.hpp"
+
+using ostrel::testing::SplineTable;
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "ostrel/parameter_set.hpp"
 #include "ostrel/supervised_controller.hpp"
 #include "ostrel/supervisor.hpp"
-#include "support/bits.hpp"
+#include "tests/kit/bit_assertions.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "ostrel/controller.hpp"
 #include "law/rate_limiter.hpp"
 #include "law/torque_loop.hpp"
-#include "support/bits.hpp"
+#include "tests/kit/bit_assertions.hpp"
 
 namespace {
 
@@ -88,7 +88,7 @@ TEST(TorqueLoop, StrongWindPutsBothLimitsOnTheCeiling) {
   for (int k = 1; k <= 600; ++k) {
     c.step(5.0, 20.0);
     if (k < 525) {
-      ASSERT_FALSE(testing_bits::same(c.states().TorqueOut, kTmax)) << "step " << k;
+      ASSERT_FALSE(ostrel::testing::same_bits(c.states().TorqueOut, kTmax)) << "step " << k;
     } else {
       ASSERT_BITS(c.states().TorqueOut, kTmax) << "step " << k;
     }

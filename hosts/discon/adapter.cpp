@@ -8,12 +8,12 @@
 #include "conversions.hpp"
 #include "law_limits.hpp"
 #include "ostrel/parameter_file.hpp"
-#include "support/number_text.hpp"
+#include "hosts/common/number_text.hpp"
 #include "parameter_file.hpp"
 #include "swap_records.hpp"
 
-using ostrel_text::double_text;
-using ostrel_text::float_text;
+using ostrel::host::double_text;
+using ostrel::host::float_text;
 
 namespace ostrel_discon {
 

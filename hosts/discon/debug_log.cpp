@@ -25,10 +25,10 @@
 
 #include "checksum.hpp"
 #include "ostrel/parameter_set.hpp"
-#include "support/number_text.hpp"
+#include "hosts/common/number_text.hpp"
 
-using ostrel_text::double_text;
-using ostrel_text::float_text;
+using ostrel::host::double_text;
+using ostrel::host::float_text;
 
 namespace ostrel_discon {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "support/visible_text.hpp"
+#include "hosts/common/visible_text.hpp"
 
 namespace ostrel_discon {
 
@@ -11,7 +11,7 @@ bool continues_utf8_character(char c) { return (static_cast<unsigned char>(c) & 
 }  // namespace
 
 void write_text_message(char *buffer, std::size_t capacity, const std::string &text) {
-  const std::string message = "Ostrel: " + ostrel_tools::visible_characters(text);
+  const std::string message = "Ostrel: " + ostrel::host::visible_characters(text);
   std::size_t length = message.size();
   if (length > capacity - 1) {
     length = capacity - 1;

@@ -4,9 +4,9 @@
 #include <cstddef>
 
 #include "law_limits.hpp"
-#include "support/number_text.hpp"
+#include "hosts/common/number_text.hpp"
 
-using ostrel_text::double_text;
+using ostrel::host::double_text;
 
 namespace ostrel_discon {
 

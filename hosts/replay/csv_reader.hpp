@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "support/text_lines.hpp"
+#include "hosts/common/text_lines.hpp"
 
 namespace ostrel_replay {
 
@@ -40,7 +40,7 @@ class CsvReader {
   char separator() const { return separator_; }
 
  private:
-  ostrel_tools::TextLines lines_;
+  ostrel::host::TextLines lines_;
   std::string source_;
   char separator_ = '\0';  // set by the first row
 };

@@ -14,7 +14,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: linked_host GOLDEN_CSV\n");
     return 2;
   }
-  ostrel_tools::ExportedController controller;
+  ostrel::host::BoundExports controller;
   controller.initialize = Ostrel_initialize;
   controller.step = Ostrel_step;
   controller.terminate = Ostrel_terminate;

@@ -27,8 +27,8 @@
 #include "ostrel/controller.hpp"
 #include "ostrel/parameter_set.hpp"
 #include "ostrel/supervisor.hpp"
-#include "support/library_copy.hpp"
-#include "support/shared_library.hpp"
+#include "tests/kit/library_file_copy.hpp"
+#include "hosts/common/library_handle.hpp"
 
 namespace {
 
@@ -171,8 +171,8 @@ std::vector<double> g_loadedNs[kLoadedCount];
 // A fresh copy of the library file for every run: a loaded copy holds one
 // controller, and some refuse a second start.
 void loaded_step(benchmark::State &state, const std::string &library, const std::string &inFile) {
-  const ostrel_tools::LibraryCopy copy(library);  // outlives the loaded library
-  const ostrel_tools::SharedLibrary loaded(copy.path());
+  const ostrel::testing::LibraryFileCopy copy(library);  // outlives the loaded library
+  const ostrel::host::LibraryHandle loaded(copy.path());
   auto *discon = reinterpret_cast<DisconFunction *>(loaded.require("DISCON"));
   {
     DisconRun run(inFile, discon);

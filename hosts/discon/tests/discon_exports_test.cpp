@@ -10,7 +10,9 @@
 
 #include "discon_library.hpp"
 #if !defined(_WIN32)
-#include "support/dynamic_symbols.hpp"
+#include "tests/kit/symbol_table.hpp"
+
+using ostrel::testing::defined_dynamic_symbols;
 #endif
 
 namespace {

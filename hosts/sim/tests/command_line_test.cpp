@@ -114,7 +114,7 @@ TEST(CommandLine, BadOptionsExitWithStatusTwoAndSayWhy) {
 }
 
 TEST(CommandLine, MalformedWindFileNamesFileAndLineAndWritesNothing) {
-  const std::string wind = testing::TempDir() + "broken.hh";
+  const std::string wind = ::testing::TempDir() + "broken.hh";
   std::ofstream(wind) << "! header\n0 10 0 0 0 0 0 0\n5 11 0 0 zero 0 0 0\n";
   const std::string dir = out_dir("broken");
   const Result r = run({"--wind-file", wind, "--out", dir, "--no-plot"});

@@ -41,7 +41,7 @@ inline Result run(const std::vector<std::string> &args) {
 
 // A fresh output folder "<prefix><name>" in the test's temporary folder.
 inline std::string fresh_folder(const std::string &prefix, const std::string &name) {
-  const std::string dir = testing::TempDir() + prefix + name;
+  const std::string dir = ::testing::TempDir() + prefix + name;
   std::filesystem::remove_all(dir);
   return dir;
 }

@@ -19,16 +19,16 @@
 #include "ostrel/bank.hpp"
 #include "ostrel/controller.hpp"
 #include "ostrel/parameter_file.hpp"
-#include "support/bit_pattern.hpp"
+#include "tests/kit/bit_pattern.hpp"
 
 namespace {
 
 // 19 = 2 x 8 + 3: the widest steps leave controllers to the scalar one.
 constexpr size_t kControllers = 19;
 
-using ostrel_tools::same_bits;
+using ostrel::testing::same_bits;
 
-std::string hex(double v) { return ostrel_tools::describe_bits(v); }
+std::string hex(double v) { return ostrel::testing::describe_bits(v); }
 
 // The first state field where two records differ, or the empty string: every
 // double from the notch states to the minimum pitch's second derivatives,

@@ -10,7 +10,7 @@
 
 #include "instance_records.hpp"
 #include "ostrel/bank.hpp"
-#include "support/bits.hpp"
+#include "tests/kit/bit_assertions.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "instance_records.hpp"
-#include "support/bits.hpp"
+#include "tests/kit/bit_assertions.hpp"
 
 namespace {
 

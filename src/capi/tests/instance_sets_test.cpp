@@ -8,7 +8,7 @@
 #include "capi/parameter_handle.hpp"
 #include "instance_records.hpp"
 #include "ostrel/parameter_set.hpp"
-#include "support/bits.hpp"
+#include "tests/kit/bit_assertions.hpp"
 
 namespace {
 
@@ -24,8 +24,8 @@ std::vector<ostrel_outputs> run(ostrel_instance *instance, int steps) {
 
 bool same_commands(const std::vector<ostrel_outputs> &a, const std::vector<ostrel_outputs> &b) {
   for (std::size_t k = 0; k < a.size(); ++k) {
-    if (!testing_bits::same(a[k].pitch_command_deg, b[k].pitch_command_deg) ||
-        !testing_bits::same(a[k].torque_command_nm, b[k].torque_command_nm)) {
+    if (!ostrel::testing::same_bits(a[k].pitch_command_deg, b[k].pitch_command_deg) ||
+        !ostrel::testing::same_bits(a[k].torque_command_nm, b[k].torque_command_nm)) {
       return false;
     }
   }

@@ -10,7 +10,7 @@
 #include "capi/parameter_handle.hpp"
 #include "hash/fnv1a.hpp"
 #include "instance_records.hpp"
-#include "support/bits.hpp"
+#include "tests/kit/bit_assertions.hpp"
 
 namespace {
 

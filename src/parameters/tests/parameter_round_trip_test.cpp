@@ -11,7 +11,7 @@
 #include "builtin_set.hpp"
 #include "ostrel/parameter_file.hpp"
 #include "set_comparison.hpp"
-#include "support/bit_pattern.hpp"
+#include "tests/kit/bit_pattern.hpp"
 #include "text_edits.hpp"
 
 namespace {
@@ -36,8 +36,8 @@ TEST(ParameterRoundTrip, BuiltinSetReadsBackBitForBit) {
 // holds (unused entries +0.0) and a pitch schedule.
 ostrel::ParameterSet odd_set() {
   const double max = 1.7976931348623157e308;
-  const double subnormal = ostrel_tools::from_bits(1);
-  const double largest_subnormal = ostrel_tools::from_bits(0x000fffffffffffffULL);
+  const double subnormal = ostrel::testing::from_bits(1);
+  const double largest_subnormal = ostrel::testing::from_bits(0x000fffffffffffffULL);
   ostrel::ParameterSet set = builtin_set();
   set.scalars.NotchGain = -0.0;
   set.scalars.NotchMiddle = subnormal;
@@ -122,8 +122,8 @@ TEST(ParameterRoundTrip, DecimalsGiveTheNearestBinary64) {
     ASSERT_TRUE(ostrel::parse_parameter_set(parameter_tests::replace_value(builtin, "NotchGain", decimal.text),
                                             "<memory>", read, error))
         << decimal.text << ": " << error;
-    EXPECT_EQ(ostrel_tools::bits_of(read.scalars.NotchGain), decimal.bits)
-        << decimal.text << " read as " << ostrel_tools::describe_bits(read.scalars.NotchGain);
+    EXPECT_EQ(ostrel::testing::bits_of(read.scalars.NotchGain), decimal.bits)
+        << decimal.text << " read as " << ostrel::testing::describe_bits(read.scalars.NotchGain);
   }
 }
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace ostrel_tools {
+namespace ostrel::host {
 
 constexpr char kFingerprintMarker[] = "ostrel-parameter-set-fingerprint=";
 
@@ -42,4 +42,4 @@ inline std::optional<uint64_t> library_fingerprint(const std::string &path) {
   return std::nullopt;
 }
 
-}  // namespace ostrel_tools
+}  // namespace ostrel::host

@@ -1,7 +1,7 @@
 """Stopping a program by a signal while it writes its output, for the tests of
 the tools that must then remove their partial outputs.
 
-Import it with the repository's root on sys.path: `from support import stop_while_writing`.
+Import it with tests/kit on sys.path: `from stop_while_writing import stop_while_writing`.
 """
 import os
 import time

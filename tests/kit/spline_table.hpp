@@ -8,6 +8,8 @@
 
 #include "Ostrel.h"
 
+namespace ostrel::testing {
+
 class SplineTable {
  public:
   static constexpr double kUntouched = -12345.0;  // fill of buffers a lookup must not write
@@ -90,3 +92,5 @@ class SplineTable {
   TableWork table_{};
   SplineWork work_{};
 };
+
+}  // namespace ostrel::testing

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #endif
 
-namespace ostrel_tools {
+namespace ostrel::host {
 
 struct FileIdentity {
   bool known = false;        // false: no such file, or not a regular file
@@ -68,4 +68,4 @@ inline FileIdentity identity_of_descriptor(int fd) {
 #endif
 }
 
-}  // namespace ostrel_tools
+}  // namespace ostrel::host

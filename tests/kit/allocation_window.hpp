@@ -28,7 +28,7 @@
 #endif
 #endif
 
-namespace allocation_counting {
+namespace ostrel::testing::allocation_counting {
 
 inline std::atomic<bool> counting{false};
 inline std::atomic<long> allocations{0};
@@ -40,7 +40,7 @@ inline void count(std::atomic<long> &counter) {
   }
 }
 
-}  // namespace allocation_counting
+}  // namespace ostrel::testing::allocation_counting
 
 #if defined(OSTREL_UNDER_ASAN)
 
@@ -48,11 +48,11 @@ inline void count(std::atomic<long> &counter) {
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onAllocation)(const volatile void *, size_t),
                                                          void (*onRelease)(const volatile void *));
 
-namespace allocation_counting {
+namespace ostrel::testing::allocation_counting {
 inline void on_allocation(const volatile void *, size_t) { count(allocations); }
 inline void on_release(const volatile void *) { count(releases); }
 inline void install_counters() { __sanitizer_install_malloc_and_free_hooks(on_allocation, on_release); }
-}  // namespace allocation_counting
+}  // namespace ostrel::testing::allocation_counting
 
 #else  // the allocation functions of this program replace the C library's
 
@@ -64,26 +64,26 @@ void *__libc_realloc(void *, size_t) noexcept;
 void __libc_free(void *) noexcept;
 
 void *malloc(size_t size) noexcept {
-  allocation_counting::count(allocation_counting::allocations);
+  ostrel::testing::allocation_counting::count(ostrel::testing::allocation_counting::allocations);
   return __libc_malloc(size);
 }
 void *calloc(size_t n, size_t size) noexcept {
-  allocation_counting::count(allocation_counting::allocations);
+  ostrel::testing::allocation_counting::count(ostrel::testing::allocation_counting::allocations);
   return __libc_calloc(n, size);
 }
 void *realloc(void *p, size_t size) noexcept {
-  allocation_counting::count(allocation_counting::allocations);
+  ostrel::testing::allocation_counting::count(ostrel::testing::allocation_counting::allocations);
   return __libc_realloc(p, size);
 }
 void free(void *p) noexcept {
   if (p != nullptr) {
-    allocation_counting::count(allocation_counting::releases);
+    ostrel::testing::allocation_counting::count(ostrel::testing::allocation_counting::releases);
   }
   __libc_free(p);
 }
 }  // extern "C"
 
-namespace allocation_counting {
+namespace ostrel::testing::allocation_counting {
 inline void *counted_new(size_t size) {
   count(allocations);
   void *p = __libc_malloc(size == 0 ? 1 : size);
@@ -99,16 +99,18 @@ inline void counted_delete(void *p) {
   __libc_free(p);
 }
 inline void install_counters() {}
-}  // namespace allocation_counting
+}  // namespace ostrel::testing::allocation_counting
 
-void *operator new(size_t size) { return allocation_counting::counted_new(size); }
-void *operator new[](size_t size) { return allocation_counting::counted_new(size); }
-void operator delete(void *p) noexcept { allocation_counting::counted_delete(p); }
-void operator delete[](void *p) noexcept { allocation_counting::counted_delete(p); }
-void operator delete(void *p, size_t) noexcept { allocation_counting::counted_delete(p); }
-void operator delete[](void *p, size_t) noexcept { allocation_counting::counted_delete(p); }
+void *operator new(size_t size) { return ostrel::testing::allocation_counting::counted_new(size); }
+void *operator new[](size_t size) { return ostrel::testing::allocation_counting::counted_new(size); }
+void operator delete(void *p) noexcept { ostrel::testing::allocation_counting::counted_delete(p); }
+void operator delete[](void *p) noexcept { ostrel::testing::allocation_counting::counted_delete(p); }
+void operator delete(void *p, size_t) noexcept { ostrel::testing::allocation_counting::counted_delete(p); }
+void operator delete[](void *p, size_t) noexcept { ostrel::testing::allocation_counting::counted_delete(p); }
 
 #endif
+
+namespace ostrel::testing {
 
 // Counts the allocation calls of everything in the process between its
 // construction and stop().
@@ -154,3 +156,5 @@ inline CountedCalls count_calls_from_other_shared_objects() {
   window.stop();
   return {window.allocationCalls(), window.releaseCalls()};
 }
+
+}  // namespace ostrel::testing

@@ -20,7 +20,7 @@
 #include <unistd.h>
 #endif
 
-namespace ostrel_tools {
+namespace ostrel::host {
 
 namespace partial_detail {
 
@@ -199,4 +199,4 @@ inline void release_partial_file(int slot) {
   }
 }
 
-}  // namespace ostrel_tools
+}  // namespace ostrel::host

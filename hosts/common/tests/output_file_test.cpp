@@ -9,9 +9,9 @@
 #include <vector>
 #include <algorithm>
 
-#include "support/output_file.hpp"
+#include "hosts/common/output_file.hpp"
 
-namespace ostrel_tools {
+namespace ostrel::host {
 namespace {
 
 namespace fs = std::filesystem;
@@ -25,7 +25,7 @@ std::string contents(const std::string &path) {
 
 // A fresh folder for one test.
 std::string folder(const std::string &name) {
-  const std::string path = testing::TempDir() + "ostrel-output-file-" + name;
+  const std::string path = ::testing::TempDir() + "ostrel-output-file-" + name;
   fs::remove_all(path);
   fs::create_directories(path);
   return path;
@@ -113,4 +113,4 @@ TEST(OutputFile, UnwritableFolderIsReported) {
 }
 
 }  // namespace
-}  // namespace ostrel_tools
+}  // namespace ostrel::host

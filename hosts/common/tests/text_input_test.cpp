@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "support/bits.hpp"
-#include "support/number_text.hpp"
-#include "support/text_lines.hpp"
-#include "support/visible_text.hpp"
+#include "tests/kit/bit_assertions.hpp"
+#include "hosts/common/number_text.hpp"
+#include "hosts/common/text_lines.hpp"
+#include "hosts/common/visible_text.hpp"
 
-namespace ostrel_tools {
+namespace ostrel::host {
 namespace {
 
 std::vector<std::string> all_lines(const std::string &text) {
@@ -95,9 +95,9 @@ TEST(NumberText, OneRuleForEveryHost) {
               {"inf", std::numeric_limits<double>::infinity()}, {"-Infinity", -std::numeric_limits<double>::infinity()}};
   for (const auto &c : good) {
     double value = 0.0;
-    EXPECT_EQ(ostrel_text::parse_number(c.text, value), "") << c.text;
+    EXPECT_EQ(ostrel::host::parse_number(c.text, value), "") << c.text;
     EXPECT_BITS(value, c.value);
-    EXPECT_TRUE(ostrel_text::parse_double(c.text, value)) << c.text;
+    EXPECT_TRUE(ostrel::host::parse_double(c.text, value)) << c.text;
   }
   const struct {
     const char *text;
@@ -110,25 +110,25 @@ TEST(NumberText, OneRuleForEveryHost) {
              {"1e-400", "\"1e-400\" is out of the range of binary64"}};
   for (const auto &c : bad) {
     double value = 0.0;
-    EXPECT_EQ(ostrel_text::parse_number(c.text, value), c.fault) << c.text;
-    EXPECT_FALSE(ostrel_text::parse_double(c.text, value)) << c.text;
+    EXPECT_EQ(ostrel::host::parse_number(c.text, value), c.fault) << c.text;
+    EXPECT_FALSE(ostrel::host::parse_double(c.text, value)) << c.text;
   }
 }
 
 TEST(NumberText, TextsReadBackToTheSameBits) {
   for (double v : {0.1, -0.0, 5e-324, 1.7976931348623157e308, 4.35, 22168576.083599873}) {
     double back = 0.0;
-    ASSERT_EQ(ostrel_text::parse_number(ostrel_text::seventeen_digits_text(v), back), "");
+    ASSERT_EQ(ostrel::host::parse_number(ostrel::host::seventeen_digits_text(v), back), "");
     EXPECT_BITS(back, v);
-    ASSERT_EQ(ostrel_text::parse_number(ostrel_text::double_text(v), back), "");
+    ASSERT_EQ(ostrel::host::parse_number(ostrel::host::double_text(v), back), "");
     EXPECT_BITS(back, v);
   }
-  EXPECT_EQ(ostrel_text::seventeen_digits_text(0.1), "0.10000000000000001");
-  EXPECT_EQ(ostrel_text::double_text(0.1), "0.1");
-  EXPECT_EQ(ostrel_text::float_text(0.01f), "0.01");
-  EXPECT_EQ(ostrel_text::seventeen_digits_text(-std::numeric_limits<double>::quiet_NaN()), "nan");
-  EXPECT_EQ(ostrel_text::bits_text(1.0), "3ff0000000000000");
+  EXPECT_EQ(ostrel::host::seventeen_digits_text(0.1), "0.10000000000000001");
+  EXPECT_EQ(ostrel::host::double_text(0.1), "0.1");
+  EXPECT_EQ(ostrel::host::float_text(0.01f), "0.01");
+  EXPECT_EQ(ostrel::host::seventeen_digits_text(-std::numeric_limits<double>::quiet_NaN()), "nan");
+  EXPECT_EQ(ostrel::host::bits_text(1.0), "3ff0000000000000");
 }
 
 }  // namespace
-}  // namespace ostrel_tools
+}  // namespace ostrel::host

@@ -20,12 +20,12 @@
 #define OSTREL_PROCESS_ID getpid
 #endif
 
-namespace ostrel_tools {
+namespace ostrel::testing {
 
-class LibraryCopy {
+class LibraryFileCopy {
  public:
   // Copies `original` as `name` (default: its own file name) into a new folder.
-  explicit LibraryCopy(const std::filesystem::path &original, const std::string &name = "") {
+  explicit LibraryFileCopy(const std::filesystem::path &original, const std::string &name = "") {
     folder_ = make_private_folder();
     path_ = folder_ / (name.empty() ? original.filename().string() : name);
     std::error_code error;
@@ -36,9 +36,9 @@ class LibraryCopy {
                                error.message());
     }
   }
-  ~LibraryCopy() { remove_folder(); }
-  LibraryCopy(const LibraryCopy &) = delete;
-  LibraryCopy &operator=(const LibraryCopy &) = delete;
+  ~LibraryFileCopy() { remove_folder(); }
+  LibraryFileCopy(const LibraryFileCopy &) = delete;
+  LibraryFileCopy &operator=(const LibraryFileCopy &) = delete;
 
   std::string path() const { return path_.string(); }
 
@@ -70,6 +70,6 @@ class LibraryCopy {
   std::filesystem::path path_;
 };
 
-}  // namespace ostrel_tools
+}  // namespace ostrel::testing
 
 #undef OSTREL_PROCESS_ID

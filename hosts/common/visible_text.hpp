@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <string>
 
-namespace ostrel_tools {
+namespace ostrel::host {
 
 namespace visible_detail {
 
@@ -122,4 +122,4 @@ inline std::string visible(const std::string &text) {
   return "\"" + visible_characters(text.substr(0, cut)) + "...\" (" + std::to_string(text.size()) + " bytes)";
 }
 
-}  // namespace ostrel_tools
+}  // namespace ostrel::host

@@ -12,7 +12,7 @@
 #include <streambuf>
 #include <string>
 
-namespace ostrel_tools {
+namespace ostrel::host {
 
 constexpr std::size_t kLongestLine = 1 << 20;  // bytes
 
@@ -88,4 +88,4 @@ inline char separator_of(const std::string &firstLine) {
   return firstLine.find('\t') != std::string::npos && firstLine.find(',') == std::string::npos ? '\t' : ',';
 }
 
-}  // namespace ostrel_tools
+}  // namespace ostrel::host

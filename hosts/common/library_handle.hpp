@@ -12,13 +12,13 @@
 #include <dlfcn.h>
 #endif
 
-namespace ostrel_tools {
+namespace ostrel::host {
 
-class SharedLibrary {
+class LibraryHandle {
  public:
   // Throws std::runtime_error naming the file when it cannot be loaded.
   // Messages name it `name` (default: the path), as the user spelled it.
-  explicit SharedLibrary(const std::string &path, const std::string &name = "") : path_(name.empty() ? path : name) {
+  explicit LibraryHandle(const std::string &path, const std::string &name = "") : path_(name.empty() ? path : name) {
 #if defined(_WIN32)
     handle_ = reinterpret_cast<void *>(LoadLibraryA(path.c_str()));
     if (handle_ == nullptr) {
@@ -33,15 +33,15 @@ class SharedLibrary {
     }
 #endif
   }
-  ~SharedLibrary() {
+  ~LibraryHandle() {
 #if defined(_WIN32)
     FreeLibrary(reinterpret_cast<HMODULE>(handle_));
 #else
     dlclose(handle_);
 #endif
   }
-  SharedLibrary(const SharedLibrary &) = delete;
-  SharedLibrary &operator=(const SharedLibrary &) = delete;
+  LibraryHandle(const LibraryHandle &) = delete;
+  LibraryHandle &operator=(const LibraryHandle &) = delete;
 
   // The address of an exported symbol, or nullptr.
   void *find(const char *name) const {
@@ -79,4 +79,4 @@ class SharedLibrary {
   void *handle_ = nullptr;
 };
 
-}  // namespace ostrel_tools
+}  // namespace ostrel::host

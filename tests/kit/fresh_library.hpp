@@ -6,24 +6,28 @@
 
 #include <string>
 
-#include "support/exported_controller.hpp"
-#include "support/library_copy.hpp"
-#include "support/shared_library.hpp"
+#include "hosts/common/bound_exports.hpp"
+#include "tests/kit/library_file_copy.hpp"
+#include "hosts/common/library_handle.hpp"
 
 #ifndef OSTREL_LIBRARY_PATH
 #error "OSTREL_LIBRARY_PATH must name the built controller library"
 #endif
 
-class LoadedLibrary : public ostrel_tools::ExportedController {
+namespace ostrel::testing {
+
+class FreshLibrary : public host::BoundExports {
  public:
-  LoadedLibrary() : copy_(OSTREL_LIBRARY_PATH), library_(copy_.path()) {
-    static_cast<ostrel_tools::ExportedController &>(*this) = ostrel_tools::bind_exported_controller(library_);
+  FreshLibrary() : copy_(OSTREL_LIBRARY_PATH), library_(copy_.path()) {
+    static_cast<host::BoundExports &>(*this) = host::bind_exports(library_);
   }
 
   void *symbol(const char *name) const { return library_.require(name); }
   const std::string &path() const { return library_.path(); }
 
  private:
-  ostrel_tools::LibraryCopy copy_;  // outlives the loaded library
-  ostrel_tools::SharedLibrary library_;
+  LibraryFileCopy copy_;  // outlives the loaded library
+  host::LibraryHandle library_;
 };
+
+}  // namespace ostrel::testing

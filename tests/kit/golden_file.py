@@ -6,7 +6,7 @@ RotorSpeed and WindSpeed, then step), and the values after it; every value
 is stored as a binary64 bit pattern in the column NAME_bits (the one that
 counts) beside its decimal NAME. Lines starting with '#' are comments.
 
-Import it with the repository's root on sys.path: `from support import golden_file`.
+Import it with tests/kit on sys.path: `import golden_file`.
 """
 import csv
 import math
@@ -19,7 +19,7 @@ VALUE_NAMES = (
     "NotchB_states0", "NotchB_states1",
 )
 
-DATA_DIR = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "data")
+DATA_DIR = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "data")
 
 
 def from_bits(text):

@@ -23,9 +23,9 @@
 #include <unistd.h>
 #endif
 
-#include "support/partial_files.hpp"
+#include "hosts/common/partial_files.hpp"
 
-namespace ostrel_tools {
+namespace ostrel::host {
 
 class OutputError : public std::runtime_error {
  public:
@@ -167,4 +167,4 @@ class OutputFile {
   std::FILE *file_ = nullptr;
 };
 
-}  // namespace ostrel_tools
+}  // namespace ostrel::host

@@ -1,11 +1,11 @@
 """Golden trajectories (tests/data/golden_*.csv) for the binding's tests: the
-reader in support/golden_file.py, and a player of a trajectory on a controller.
+reader in tests/kit/golden_file.py, and a player of a trajectory on a controller.
 """
 import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
-from support.golden_file import VALUE_NAMES, bits_of, golden_path, read_golden_file, same_bits  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "kit"))
+from golden_file import VALUE_NAMES, bits_of, golden_path, read_golden_file, same_bits  # noqa: E402
 
 GOLDEN_DIR = os.environ.get("OSTREL_GOLDEN_DIR", "")
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-namespace ostrel_tools {
+namespace ostrel::testing {
 
 inline std::uint64_t bits_of(double v) {
   std::uint64_t b;
@@ -31,4 +31,4 @@ inline std::string describe_bits(double v) {
   return text;
 }
 
-}  // namespace ostrel_tools
+}  // namespace ostrel::testing

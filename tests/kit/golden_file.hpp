@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "Ostrel.h"
-#include "support/bit_pattern.hpp"
+#include "tests/kit/bit_pattern.hpp"
 
-namespace golden {
+namespace ostrel::testing::golden {
 
 // The recorded values, in column order after the action.
 inline const std::vector<std::string> &value_names() {
@@ -34,8 +34,8 @@ struct Row {
   double values[kValueCount];
 };
 
-using ostrel_tools::bits_of;
-using ostrel_tools::from_bits;
+using ostrel::testing::bits_of;
+using ostrel::testing::from_bits;
 
 // The record snapshot that a row stores.
 inline Row snapshot(const std::string &action, const Ostrel_Inputs &u, const Ostrel_Outputs &y,
@@ -123,4 +123,4 @@ inline std::vector<Row> read_file(const std::string &path) {
   return rows;
 }
 
-}  // namespace golden
+}  // namespace ostrel::testing::golden

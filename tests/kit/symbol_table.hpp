@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+namespace ostrel::testing {
+
 inline std::set<std::string> defined_dynamic_symbols(const std::string &path) {
   const std::string command = "nm -D --defined-only --format=posix '" + path + "'";
   std::FILE *pipe = popen(command.c_str(), "r");
@@ -26,3 +28,5 @@ inline std::set<std::string> defined_dynamic_symbols(const std::string &path) {
   }
   return names;
 }
+
+}  // namespace ostrel::testing

@@ -10,9 +10,9 @@
 #include <string>
 #include <system_error>
 
-#include "support/visible_text.hpp"
+#include "hosts/common/visible_text.hpp"
 
-namespace ostrel_text {
+namespace ostrel::host {
 
 // Reads a whole text as a binary64: decimal or exponent notation with an
 // optional sign, or nan, inf, infinity in any letter case. Returns an empty
@@ -26,10 +26,10 @@ inline std::string parse_number(const std::string &text, double &value) {
   }
   const std::from_chars_result result = std::from_chars(begin, end, value, std::chars_format::general);
   if (result.ec == std::errc::result_out_of_range && result.ptr == end) {
-    return ostrel_tools::visible(text) + " is out of the range of binary64";
+    return ostrel::host::visible(text) + " is out of the range of binary64";
   }
   if (result.ec != std::errc() || result.ptr != end) {
-    return ostrel_tools::visible(text) + " is not a number";
+    return ostrel::host::visible(text) + " is not a number";
   }
   return "";
 }
@@ -71,4 +71,4 @@ inline std::string bits_text(double value) {
   return text;
 }
 
-}  // namespace ostrel_text
+}  // namespace ostrel::host

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Ostrel.h"
-#include "support/shared_library.hpp"
+#include "hosts/common/library_handle.hpp"
 
-namespace ostrel_tools {
+namespace ostrel::host {
 
 // Every name the library exports: entry points, records and lookup routines.
 inline const std::vector<std::string> &exported_names() {
@@ -21,7 +21,7 @@ inline const std::vector<std::string> &exported_names() {
   return names;
 }
 
-struct ExportedController {
+struct BoundExports {
   void (*initialize)() = nullptr;
   void (*step)() = nullptr;
   void (*terminate)() = nullptr;
@@ -34,7 +34,7 @@ struct ExportedController {
 };
 
 // The exported names a library lacks, joined by ", "; empty when it has all.
-inline std::string missing_exports(const SharedLibrary &library) {
+inline std::string missing_exports(const LibraryHandle &library) {
   std::string missing;
   for (const std::string &name : exported_names()) {
     if (library.find(name.c_str()) == nullptr) {
@@ -45,8 +45,8 @@ inline std::string missing_exports(const SharedLibrary &library) {
 }
 
 // The controller in a loaded library; throws naming the first missing symbol.
-inline ExportedController bind_exported_controller(const SharedLibrary &library) {
-  ExportedController c;
+inline BoundExports bind_exports(const LibraryHandle &library) {
+  BoundExports c;
   c.initialize = library.function<void (*)()>("Ostrel_initialize");
   c.step = library.function<void (*)()>("Ostrel_step");
   c.terminate = library.function<void (*)()>("Ostrel_terminate");
@@ -59,4 +59,4 @@ inline ExportedController bind_exported_controller(const SharedLibrary &library)
   return c;
 }
 
-}  // namespace ostrel_tools
+}  // namespace ostrel::host
