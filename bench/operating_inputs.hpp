@@ -11,7 +11,7 @@
 #include <vector>
 
 
-namespace bench_inputs {
+namespace ostrel::bench {
 
 struct Measurement {
   double rotorSpeed;  // rpm
@@ -90,4 +90,4 @@ inline std::vector<Measurement> recorded_trajectory(const std::string &path) {
   return steps;
 }
 
-}  // namespace bench_inputs
+}  // namespace ostrel::bench

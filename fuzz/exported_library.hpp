@@ -10,7 +10,7 @@
 #include "hosts/common/bound_exports.hpp"
 #include "hosts/common/library_handle.hpp"
 
-namespace fuzz {
+namespace ostrel::fuzz {
 
 class ExportedLibrary : public ostrel::host::BoundExports {
  public:
@@ -28,4 +28,4 @@ class ExportedLibrary : public ostrel::host::BoundExports {
   ostrel::host::LibraryHandle library_;
 };
 
-}  // namespace fuzz
+}  // namespace ostrel::fuzz

@@ -16,6 +16,8 @@
 #include "tests/kit/fresh_library.hpp"
 #include "work_records.hpp"
 
+using ostrel::testing::expect_work_records_point_into;
+
 using ostrel::testing::FreshLibrary;
 using ostrel::testing::defined_dynamic_symbols;
 

@@ -14,6 +14,8 @@
 #include "tests/kit/bit_assertions.hpp"
 #include "work_records.hpp"
 
+using ostrel::testing::expect_work_records_point_into;
+
 namespace {
 
 using ostrel::Controller;

@@ -14,6 +14,8 @@
 #include "tests/kit/spline_table.hpp"
 #include "work_records.hpp"
 
+using ostrel::testing::expect_work_records_point_into;
+
 using ostrel::testing::SplineTable;
 
 namespace {

@@ -7,6 +7,8 @@
 
 #include "Ostrel.h"
 
+namespace ostrel::testing {
+
 inline void expect_work_records_point_into(const Ostrel_States &dw, const Ostrel_Parameters &par) {
   struct Expected {
     const char *name;
@@ -49,3 +51,5 @@ inline void expect_work_records_point_into(const Ostrel_States &dw, const Ostrel
     EXPECT_EQ(e.w.ReservedB, nullptr);
   }
 }
+
+}  // namespace ostrel::testing

@@ -15,7 +15,7 @@
 using ostrel::host::double_text;
 using ostrel::host::float_text;
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 namespace {
 
@@ -533,4 +533,4 @@ void Adapter::write_outputs(float *swap) const {
   write_record(swap, record::LoggingChannels, 0.0f);
 }
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

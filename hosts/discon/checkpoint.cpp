@@ -12,7 +12,7 @@
 #include "saved_fields.hpp"
 #include "hosts/common/number_text.hpp"
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 namespace {
 
@@ -359,4 +359,4 @@ std::string restore_controller(const std::string &path, const Checkpoint &checkp
   return error.empty() ? "" : bad + error;
 }
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

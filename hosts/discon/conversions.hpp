@@ -4,7 +4,7 @@
 // for bit on every build.
 #pragma once
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 constexpr double kPi = 3.141592653589793;  // the binary64 nearest to pi
 constexpr double kRpmPerRadPerS = 30.0 / kPi;  // one correctly rounded division
@@ -35,4 +35,4 @@ inline float generator_torque_demand(double rotorTorque, double gearboxRatio) {
   return static_cast<float>(rotorTorque / gearboxRatio);
 }
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

@@ -30,7 +30,7 @@
 using ostrel::host::double_text;
 using ostrel::host::float_text;
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 namespace {
 
@@ -362,4 +362,4 @@ std::string DebugLog::close() {
   return closed ? "" : "writing the debug file '" + path_ + "' failed";
 }
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

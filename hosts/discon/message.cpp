@@ -4,7 +4,7 @@
 
 #include "hosts/common/visible_text.hpp"
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 namespace {
 bool continues_utf8_character(char c) { return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U; }
@@ -23,4 +23,4 @@ void write_text_message(char *buffer, std::size_t capacity, const std::string &t
   buffer[length] = '\0';
 }
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

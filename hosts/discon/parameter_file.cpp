@@ -10,7 +10,7 @@
 
 using ostrel::host::parse_double;
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 namespace {
 
@@ -220,4 +220,4 @@ std::string read_parameter_file(const std::string &path, Settings &settings) {
   return "";
 }
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

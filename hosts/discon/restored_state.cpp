@@ -8,7 +8,7 @@
 
 using ostrel::host::double_text;
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 namespace {
 
@@ -97,4 +97,4 @@ std::string restored_demands_error(const ostrel::SupervisorState &s, const ostre
   return error;
 }
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

@@ -7,7 +7,7 @@
 #include "hosts/common/number_text.hpp"
 #include "hosts/common/visible_text.hpp"
 
-namespace ostrel_replay {
+namespace ostrel::replay {
 namespace {
 
 const char *const kRotorSpeed = "RotorSpeed";
@@ -114,4 +114,4 @@ std::vector<std::string> ColumnLayout::passed_through_cells(const CsvRow &row) c
   return cells;
 }
 
-}  // namespace ostrel_replay
+}  // namespace ostrel::replay

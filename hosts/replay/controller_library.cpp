@@ -5,7 +5,7 @@
 #include "ostrel/parameter_file.hpp"
 #include "hosts/common/library_fingerprint.hpp"
 
-namespace ostrel_replay {
+namespace ostrel::replay {
 namespace {
 
 const ostrel::host::LibraryHandle &with_every_export(const ostrel::host::LibraryHandle &library) {
@@ -46,4 +46,4 @@ Ostrel_Outputs SetController::step(const Measurement &inputs) {
   return controller_->outputs();
 }
 
-}  // namespace ostrel_replay
+}  // namespace ostrel::replay

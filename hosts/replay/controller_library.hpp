@@ -13,7 +13,7 @@
 #include "hosts/common/bound_exports.hpp"
 #include "hosts/common/library_handle.hpp"
 
-namespace ostrel_replay {
+namespace ostrel::replay {
 
 class ReplayedController {
  public:
@@ -64,4 +64,4 @@ class SetController : public ReplayedController {
   std::optional<ostrel::Controller> controller_;
 };
 
-}  // namespace ostrel_replay
+}  // namespace ostrel::replay

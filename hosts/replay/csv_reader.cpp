@@ -6,7 +6,7 @@
 #include "input_error.hpp"
 #include "hosts/common/visible_text.hpp"
 
-namespace ostrel_replay {
+namespace ostrel::replay {
 namespace {
 
 // Blanks around cells: spaces, and tabs unless they separate the cells.
@@ -99,4 +99,4 @@ bool CsvReader::next(CsvRow &row) {
   return true;
 }
 
-}  // namespace ostrel_replay
+}  // namespace ostrel::replay

@@ -19,7 +19,7 @@
 
 #include "hosts/common/text_lines.hpp"
 
-namespace ostrel_replay {
+namespace ostrel::replay {
 
 struct CsvRow {
   std::size_t line = 0;  // counted from 1
@@ -50,4 +50,4 @@ class CsvReader {
 std::vector<std::string> split_csv_line(const std::string &text, char separator, const std::string &source,
                                         std::size_t line);
 
-}  // namespace ostrel_replay
+}  // namespace ostrel::replay

@@ -8,7 +8,7 @@
 
 #include "hosts/common/visible_text.hpp"
 
-namespace ostrel_replay {
+namespace ostrel::replay {
 
 class InputError : public std::runtime_error {
  public:
@@ -32,4 +32,4 @@ inline InputError cell_error(const std::string &source, std::size_t line, std::s
   return line_error(source, line, label + ": " + what);
 }
 
-}  // namespace ostrel_replay
+}  // namespace ostrel::replay

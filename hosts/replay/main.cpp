@@ -31,7 +31,7 @@
 
 namespace {
 
-using namespace ostrel_replay;
+using namespace ostrel::replay;
 
 const char *const kDescription =
     "ostrel-replay: runs the controller library on recorded measurements.\n"

@@ -2,7 +2,7 @@
 
 #include "hosts/common/number_text.hpp"
 
-namespace ostrel_replay {
+namespace ostrel::replay {
 namespace {
 
 bool needs_quotes(const std::string &text) {
@@ -74,4 +74,4 @@ void RowWriter::write_line(std::string line) {
   out_.flush();
 }
 
-}  // namespace ostrel_replay
+}  // namespace ostrel::replay

@@ -9,7 +9,7 @@
 #include "column_layout.hpp"
 #include "hosts/common/output_file.hpp"
 
-namespace ostrel_replay {
+namespace ostrel::replay {
 
 class RowWriter {
  public:
@@ -31,4 +31,4 @@ class RowWriter {
 // ends with a blank, so that it reads back as it was.
 std::string csv_cell(const std::string &text);
 
-}  // namespace ostrel_replay
+}  // namespace ostrel::replay

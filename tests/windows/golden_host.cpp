@@ -25,8 +25,8 @@ int main(int argc, char **argv) {
         throw std::runtime_error(dll.path() + " does not export " + missing);
       }
       const ostrel::host::BoundExports controller = ostrel::host::bind_exports(dll);
-      windows_host::check_load_time_contents(controller);
-      const std::size_t rows = windows_host::replay(controller, argv[i]);
+      ostrel::testing::check_load_time_contents(controller);
+      const std::size_t rows = ostrel::testing::replay(controller, argv[i]);
       std::printf("%s: %zu rows bit-identical\n", argv[i], rows);
     }
   } catch (const std::exception &e) {

@@ -14,7 +14,7 @@
 #include "hosts/common/bound_exports.hpp"
 #include "tests/kit/golden_file.hpp"
 
-namespace windows_host {
+namespace ostrel::testing {
 
 using ostrel::host::BoundExports;
 
@@ -92,4 +92,4 @@ inline std::size_t replay(const BoundExports &c, const std::string &path) {
   return rows.size();
 }
 
-}  // namespace windows_host
+}  // namespace ostrel::testing

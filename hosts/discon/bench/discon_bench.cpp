@@ -32,8 +32,8 @@
 
 namespace {
 
-using discon_bench::DisconRun;
-using discon_bench::measurements;
+using ostrel::discon::bench::DisconRun;
+using ostrel::discon::bench::measurements;
 
 void guard_alone(benchmark::State &state) {
   for (auto _ : state) {
@@ -123,8 +123,8 @@ BENCHMARK(discon_step_without_supervisor);
 // measurements made beforehand.
 void supervisor_alone(benchmark::State &state) {
   ostrel::Supervisor s(ostrel::default_supervisor_limits(ostrel::builtin_parameters()));
-  std::vector<ostrel::SupervisorMeasurements> run(discon_bench::kMeasuredSteps);
-  for (int k = 0; k < discon_bench::kMeasuredSteps; ++k) {
+  std::vector<ostrel::SupervisorMeasurements> run(ostrel::discon::bench::kMeasuredSteps);
+  for (int k = 0; k < ostrel::discon::bench::kMeasuredSteps; ++k) {
     ostrel::SupervisorMeasurements &m = run[static_cast<std::size_t>(k)];
     measurements(k, m.rotorSpeedRpm, m.windSpeedMps);
     m.pitchDeg = 2.0;

@@ -20,7 +20,7 @@ int main(int argc, char **argv) {
   try {
     const ostrel::host::LibraryHandle library(argv[1]);
     auto *discon = reinterpret_cast<DisconFunction *>(library.require("DISCON"));
-    discon_bench::DisconRun run(argv[2], discon);
+    ostrel::discon::bench::DisconRun run(argv[2], discon);
     for (long i = 0; i < 1000 + count; ++i) {
       run.step();
     }

@@ -11,7 +11,7 @@
 
 #include "discon.h"
 
-namespace discon_bench {
+namespace ostrel::discon::bench {
 
 // Measurements of a turbine around its operating point, step k.
 inline void measurements(int k, double &rpm, double &wind) {
@@ -105,4 +105,4 @@ class DisconRun {
   char message_[256] = {};
 };
 
-}  // namespace discon_bench
+}  // namespace ostrel::discon::bench

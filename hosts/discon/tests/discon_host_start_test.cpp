@@ -19,21 +19,21 @@
 
 namespace {
 
-using discon_test::CallResult;
-using discon_test::DisconLibrary;
-using discon_test::HostEmulator;
-using discon_test::Measurements;
-using discon_test::ReferenceTurbine;
-using discon_test::ScratchFolder;
+using ostrel::discon::testing::CallResult;
+using ostrel::discon::testing::DisconLibrary;
+using ostrel::discon::testing::HostEmulator;
+using ostrel::discon::testing::Measurements;
+using ostrel::discon::testing::ReferenceTurbine;
+using ostrel::discon::testing::ScratchFolder;
 
 constexpr float kFifteenDegrees = 0.2617994f;  // rad
-const double kRadPerDegree = discon_test::kPi / 180.0;
+const double kRadPerDegree = ostrel::discon::testing::kPi / 180.0;
 
 // A turbine at 18 m/s and 7.55 rpm with 15 degrees of pitch.
 Measurements strong_wind(int k) {
   Measurements m{};
   m.time = static_cast<float>(static_cast<double>(k) * 0.01);
-  m.rotorSpeed = static_cast<float>(7.55 * (discon_test::kPi / 30.0));
+  m.rotorSpeed = static_cast<float>(7.55 * (ostrel::discon::testing::kPi / 30.0));
   m.generatorSpeed = m.rotorSpeed;
   m.hubWindSpeed = 18.0f;
   return m;
@@ -53,7 +53,7 @@ TEST(DisconHostStart, FirstDemandsAreTheHostsPitchAndTheLawsLeastTorque) {
   const CallResult r = host.call(0);
   ASSERT_EQ(r.fail, 1) << r.message;  // no parameter file: defaults
   for (const int n : {42, 43, 44, 45}) {
-    EXPECT_TRUE(discon_test::same_bits(host.record(n), kFifteenDegrees)) << "record " << n << ": " << host.record(n);
+    EXPECT_TRUE(ostrel::discon::testing::same_bits(host.record(n), kFifteenDegrees)) << "record " << n << ": " << host.record(n);
   }
   // filtered wind 18 m/s > 13 m/s: both limits at the torque ceiling
   EXPECT_EQ(host.record(47), static_cast<float>(26612337.24961449));
@@ -115,13 +115,13 @@ TEST(DisconHostStart, PitchBelowTheMinimumJumpsToItAtTheFirstStep) {
     for (int k = 0; k <= 1; ++k) {
       Measurements m{};
       m.time = static_cast<float>(static_cast<double>(k) * 0.01);
-      m.rotorSpeed = static_cast<float>(rpm * (discon_test::kPi / 30.0));
+      m.rotorSpeed = static_cast<float>(rpm * (ostrel::discon::testing::kPi / 30.0));
       m.generatorSpeed = m.rotorSpeed;
       m.hubWindSpeed = 8.0f;
       host.set_measurements(m);
       ASSERT_GE(host.call(k).fail, 0);
     }
-    EXPECT_TRUE(discon_test::same_bits(host.record(45), static_cast<float>(minimumPitchAt8 * kRadPerDegree)))
+    EXPECT_TRUE(ostrel::discon::testing::same_bits(host.record(45), static_cast<float>(minimumPitchAt8 * kRadPerDegree)))
         << rpm << " rpm: " << host.record(45);
   }
   EXPECT_GT(minimumPitchAt8, 1.41);
@@ -137,7 +137,7 @@ TEST(DisconHostStart, NonFiniteOperatingPointIsRefused) {
     const CallResult r = host.call(0);
     EXPECT_EQ(r.fail, -1);
     EXPECT_NE(r.message.find("(record " + std::to_string(n) + ") is nan"), std::string::npos) << r.message;
-    discon_test::expect_no_record_written(r, "record " + std::to_string(n));
+    ostrel::discon::testing::expect_no_record_written(r, "record " + std::to_string(n));
   }
 }
 
@@ -168,7 +168,7 @@ TEST_P(DisconHostStartClamp, StartsWithinTheLawsLimitsAndWarnsOnce) {
   HostEmulator host(lib.discon());
   set_pitch(host, c.pitchRad);
   host.set_record(23, c.torqueRecord);
-  const auto rpm = [](const Measurements &m) { return static_cast<double>(m.rotorSpeed) * (30.0 / discon_test::kPi); };
+  const auto rpm = [](const Measurements &m) { return static_cast<double>(m.rotorSpeed) * (30.0 / ostrel::discon::testing::kPi); };
   ostrel::Controller expected;
   expected.initialize();
   expected.start_at({rpm(strong_wind(0)), 18.0, c.startPitchDeg, c.startTorqueNm});
@@ -185,8 +185,8 @@ TEST_P(DisconHostStartClamp, StartsWithinTheLawsLimitsAndWarnsOnce) {
     }
     const float pitch = static_cast<float>(expected.outputs().PitchCmd * kRadPerDegree);
     const float torque = static_cast<float>(expected.outputs().TorqueCmd / c.ratio);
-    ASSERT_TRUE(discon_test::same_bits(host.record(45), pitch)) << where << " pitch " << host.record(45);
-    ASSERT_TRUE(discon_test::same_bits(host.record(47), torque)) << where << " torque " << host.record(47);
+    ASSERT_TRUE(ostrel::discon::testing::same_bits(host.record(45), pitch)) << where << " pitch " << host.record(45);
+    ASSERT_TRUE(ostrel::discon::testing::same_bits(host.record(47), torque)) << where << " torque " << host.record(47);
   }
 }
 
@@ -220,7 +220,7 @@ TEST(DisconHostStart, RestStartIsTheLawsOwnStart) {
   const std::string parameters = folder.write("ostrel.in", "rest StartMode\n");
   DisconLibrary lib;
   HostEmulator host(lib.discon());
-  ReferenceTurbine reference(1.0, false, discon_test::StartMode::Rest);
+  ReferenceTurbine reference(1.0, false, ostrel::discon::testing::StartMode::Rest);
   set_pitch(host, kFifteenDegrees);
   host.set_record(23, 5.0e6f);
   for (int k = 0; k <= 300; ++k) {

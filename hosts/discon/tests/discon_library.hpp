@@ -14,7 +14,7 @@
 #include "tests/kit/library_file_copy.hpp"
 #include "hosts/common/library_handle.hpp"
 
-namespace discon_test {
+namespace ostrel::discon::testing {
 
 // Set by the test program's main from its arguments; empty if not given.
 void set_library_path_argument(const std::string &path);
@@ -33,4 +33,4 @@ class DisconLibrary {
   DisconFunction *discon_ = nullptr;
 };
 
-}  // namespace discon_test
+}  // namespace ostrel::discon::testing

@@ -6,7 +6,7 @@
 #include "host_emulator.hpp"
 #include "ostrel/controller.hpp"
 
-namespace discon_test {
+namespace ostrel::discon::testing {
 
 constexpr double kPi = 3.141592653589793;
 
@@ -87,4 +87,4 @@ void expect_no_record_written(const CallResult &r, const std::string &where);
 // hold the reference's demands; the message names `where`.
 void expect_good_step(HostEmulator &host, ReferenceTurbine &reference, int k, const std::string &where);
 
-}  // namespace discon_test
+}  // namespace ostrel::discon::testing

@@ -13,7 +13,7 @@
 
 #include <sys/wait.h>
 
-namespace sim_test {
+namespace ostrel::sim::testing {
 
 struct Result {
   int status;
@@ -53,4 +53,4 @@ inline std::string contents(const std::string &path) {
   return s.str();
 }
 
-}  // namespace sim_test
+}  // namespace ostrel::sim::testing

@@ -16,11 +16,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using sim_test::contents;
-using sim_test::Result;
-using sim_test::run;
+using ostrel::sim::testing::contents;
+using ostrel::sim::testing::Result;
+using ostrel::sim::testing::run;
 
-std::string out_dir(const std::string &name) { return sim_test::fresh_folder("ostrel-sim-inputs-", name); }
+std::string out_dir(const std::string &name) { return ostrel::sim::testing::fresh_folder("ostrel-sim-inputs-", name); }
 
 std::string write_file(const std::string &name, const std::string &text) {
   const std::string path = ::testing::TempDir() + name;

@@ -57,7 +57,7 @@ std::string first_difference(const Ostrel_States &bank, const Ostrel_States &sca
   return "";
 }
 
-using bench_inputs::Measurement;
+using ostrel::bench::Measurement;
 
 // Measurements of a case: steps x controllers.
 struct Inputs {
@@ -83,7 +83,7 @@ Measurement smooth(size_t n, size_t k) {
 }
 
 Inputs recorded(size_t stepCount) {
-  static const std::vector<Measurement> trajectory = bench_inputs::recorded_trajectory(OSTREL_TRAJECTORY_FILE);
+  static const std::vector<Measurement> trajectory = ostrel::bench::recorded_trajectory(OSTREL_TRAJECTORY_FILE);
   Inputs in;
   for (size_t n = 0; n < stepCount; ++n) {
     std::vector<Measurement> row;

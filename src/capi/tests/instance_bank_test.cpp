@@ -12,6 +12,8 @@
 #include "ostrel/bank.hpp"
 #include "tests/kit/bit_assertions.hpp"
 
+using ostrel::capi::testing::measurements;
+
 namespace {
 
 constexpr size_t kCount = 21;  // whole packs of 4 and 8, and some left over

@@ -11,6 +11,8 @@
 #include "instance_records.hpp"
 #include "tests/kit/bit_assertions.hpp"
 
+using ostrel::capi::testing::records_of;
+
 namespace {
 
 // Measurements that cross every region, the strong-wind threshold, the

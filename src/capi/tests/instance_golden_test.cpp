@@ -12,6 +12,12 @@
 #include "tests/kit/bit_assertions.hpp"
 #include "tests/kit/golden_file.hpp"
 
+using ostrel::capi::testing::Instance;
+using ostrel::capi::testing::new_instance;
+using ostrel::capi::testing::snapshot_of;
+using ostrel::capi::testing::records_of;
+using ostrel::capi::testing::measurements;
+
 namespace {
 
 std::vector<ostrel::testing::golden::Row> golden_rows(const std::string &name) {

@@ -13,6 +13,11 @@
 #include "instance_records.hpp"
 #include "tests/kit/bit_assertions.hpp"
 
+using ostrel::capi::testing::Instance;
+using ostrel::capi::testing::new_instance;
+using ostrel::capi::testing::snapshot_of;
+using ostrel::capi::testing::measurements;
+
 namespace {
 
 // Memory for placed instances, with room to misalign on purpose.

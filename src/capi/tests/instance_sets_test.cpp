@@ -10,6 +10,10 @@
 #include "ostrel/parameter_set.hpp"
 #include "tests/kit/bit_assertions.hpp"
 
+using ostrel::capi::testing::Instance;
+using ostrel::capi::testing::new_instance;
+using ostrel::capi::testing::measurements;
+
 namespace {
 
 std::vector<ostrel_outputs> run(ostrel_instance *instance, int steps) {

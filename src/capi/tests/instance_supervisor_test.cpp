@@ -12,6 +12,11 @@
 #include "ostrel/supervisor.hpp"
 #include "tests/kit/bit_assertions.hpp"
 
+using ostrel::capi::testing::Instance;
+using ostrel::capi::testing::new_instance;
+using ostrel::capi::testing::snapshot_of;
+using ostrel::capi::testing::measurements;
+
 namespace {
 
 const ostrel::SupervisorLimits &limits() {

@@ -16,8 +16,8 @@
 
 namespace {
 
-using parameter_tests::builtin_set;
-using parameter_tests::first_difference;
+using ostrel::parameters::testing::builtin_set;
+using ostrel::parameters::testing::first_difference;
 
 ostrel::ParameterSet read_back(const ostrel::ParameterSet &set) {
   ostrel::ParameterSet read{};
@@ -119,7 +119,7 @@ TEST(ParameterRoundTrip, DecimalsGiveTheNearestBinary64) {
   for (const Decimal &decimal : decimals) {
     ostrel::ParameterSet read{};
     std::string error;
-    ASSERT_TRUE(ostrel::parse_parameter_set(parameter_tests::replace_value(builtin, "NotchGain", decimal.text),
+    ASSERT_TRUE(ostrel::parse_parameter_set(ostrel::parameters::testing::replace_value(builtin, "NotchGain", decimal.text),
                                             "<memory>", read, error))
         << decimal.text << ": " << error;
     EXPECT_EQ(ostrel::testing::bits_of(read.scalars.NotchGain), decimal.bits)
@@ -134,7 +134,7 @@ TEST(ParameterRoundTrip, DecimalsBeyondBinary64AreRefused) {
   for (const char *text : {"2.4703282292062327e-324", "1e-400", "1.8e308"}) {
     ostrel::ParameterSet read{};
     std::string error;
-    EXPECT_FALSE(ostrel::parse_parameter_set(parameter_tests::replace_value(builtin, "NotchGain", text), "set.toml",
+    EXPECT_FALSE(ostrel::parse_parameter_set(ostrel::parameters::testing::replace_value(builtin, "NotchGain", text), "set.toml",
                                              read, error))
         << text;
     EXPECT_NE(error.find("is not representable in 64 bits"), std::string::npos) << error;
@@ -156,7 +156,7 @@ TEST(ParameterRoundTrip, DescriptionIsOptionalAndAnyTextWritesBack) {
   const std::string text = ostrel::write_parameter_set(builtin_set(), "");
   ostrel::ParameterSet read{};
   std::string error;
-  EXPECT_TRUE(ostrel::parse_parameter_set(parameter_tests::remove_key(text, "description"), "<memory>", read, error))
+  EXPECT_TRUE(ostrel::parse_parameter_set(ostrel::parameters::testing::remove_key(text, "description"), "<memory>", read, error))
       << error;
   const std::string awkward =
       ostrel::write_parameter_set(builtin_set(), "quote \" backslash \\ tab \t newline \n bad \xFF");
@@ -179,7 +179,7 @@ TEST(BuiltinParameterFile, LoadsAsTheBuiltinSet) {
 
 TEST(BuiltinParameterFile, IsWhatTheWriterGivesTheBuiltinSet) {
   EXPECT_TRUE(file_text(OSTREL_BUILTIN_PARAMETER_FILE) ==
-              ostrel::write_parameter_set(builtin_set(), parameter_tests::kBuiltinDescription))
+              ostrel::write_parameter_set(builtin_set(), ostrel::parameters::testing::kBuiltinDescription))
       << OSTREL_BUILTIN_PARAMETER_FILE << " is not what the writer gives the built-in set; rewrite it with\n  "
       << OSTREL_WRITE_BUILTIN_COMMAND;
 }

@@ -10,7 +10,7 @@
 #include "ostrel/parameter_set.hpp"
 #include "tests/kit/bit_pattern.hpp"
 
-namespace parameter_tests {
+namespace ostrel::parameters::testing {
 
 class SetComparison {
  public:
@@ -97,4 +97,4 @@ inline std::string first_difference(const ostrel::ParameterSet &got, const ostre
   return c.first_difference();
 }
 
-}  // namespace parameter_tests
+}  // namespace ostrel::parameters::testing
