@@ -14,7 +14,7 @@
 #include "tests/kit/bit_assertions.hpp"
 #include "tests/kit/symbol_table.hpp"
 #include "tests/kit/fresh_library.hpp"
-#include "work_records.hpp"
+#include "tests/kit/work_records.hpp"
 
 using ostrel::testing::expect_work_records_point_into;
 

@@ -2,7 +2,7 @@
 // steady state for the first measurements, the pitch command at the measured
 // pitch, the torque at the measured torque or at the law's lower limit; and
 // today's start from rest on request. The filters' rest states and the
-// commands of the core's start_at are tested in tests/operating_point_test.cpp.
+// commands of the core's start_at are tested in src/law/tests/operating_point_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>

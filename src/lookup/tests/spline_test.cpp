@@ -12,7 +12,7 @@
 #include "ostrel/controller.hpp"
 #include "tests/kit/bit_assertions.hpp"
 #include "tests/kit/spline_table.hpp"
-#include "work_records.hpp"
+#include "tests/kit/work_records.hpp"
 
 using ostrel::testing::expect_work_records_point_into;
 
