@@ -7,5 +7,5 @@ endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUTPUT} ${HEADER} RESULT_VARIABLE differs)
 if(NOT differs EQUAL 0)
   message(FATAL_ERROR "${HEADER} is not what ${GENERATOR} writes (see ${OUTPUT}); "
-                      "regenerate it: python3 src/law/generate_parameter_record.py > src/law/parameter_record.hpp")
+                      "regenerate it: python3 src/law/record/generate_parameter_record.py > src/law/record/parameter_record.hpp")
 endif()

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Writes src/law/parameter_record.hpp, the controller's constant parameter
+"""Writes src/law/record/parameter_record.hpp, the controller's constant parameter
 record: the tables every controller runs on, which the exported Ostrel_ConstP
 copies at compile time.
 
 Run once when the tuning changes; the literals it writes are the source:
-    python3 src/law/generate_parameter_record.py > src/law/parameter_record.hpp
+    python3 src/law/record/generate_parameter_record.py > src/law/record/parameter_record.hpp
 
 Every value is printed as the shortest decimal that reads back as the same
 binary64, so the compiler stores exactly the value computed here.
@@ -118,7 +118,7 @@ def main():
     assert len(torque_high_bp) == len(torque_high_table) == 20
 
     print("// The controller's tuning: every table of the control law.")
-    print("// Written by src/law/generate_parameter_record.py; the literals are the source.")
+    print("// Written by src/law/record/generate_parameter_record.py; the literals are the source.")
     print("#pragma once")
     print()
     print('#include "Ostrel.h"')

@@ -1,5 +1,5 @@
 // The controller's tuning: every table of the control law.
-// Written by src/law/generate_parameter_record.py; the literals are the source.
+// Written by src/law/record/generate_parameter_record.py; the literals are the source.
 #pragma once
 
 #include "Ostrel.h"
