@@ -7,8 +7,8 @@
 #include <string>
 
 #include "hosts/common/bound_exports.hpp"
-#include "tests/kit/library_file_copy.hpp"
 #include "hosts/common/library_handle.hpp"
+#include "tests/kit/library_file_copy.hpp"
 
 #ifndef OSTREL_LIBRARY_PATH
 #error "OSTREL_LIBRARY_PATH must name the built controller library"
