@@ -15,6 +15,8 @@ using ostrel::testing::FreshLibrary;
 
 namespace {
 
+namespace golden = ostrel::testing::golden;
+
 const char *const kRegenerate = "scripts/regenerate-golden.sh";
 
 class GoldenTrajectory : public ::testing::TestWithParam<std::string> {};
@@ -26,7 +28,7 @@ std::string path_of(const std::string &scenario) {
 // Whether the file was made with the set it is replayed on (the built-in one).
 bool made_with_builtin_set(const std::string &path) {
   uint64_t fingerprint = 0;
-  return ostrel::testing::golden::read_fingerprint(path, fingerprint) &&
+  return golden::read_fingerprint(path, fingerprint) &&
          fingerprint == ostrel::fingerprint(ostrel::builtin_parameters());
 }
 
@@ -34,7 +36,7 @@ bool made_with_builtin_set(const std::string &path) {
 TEST_P(GoldenTrajectory, WasMadeWithTheSetItReplays) {
   const std::string path = path_of(GetParam());
   uint64_t fingerprint = 0;
-  const bool named = ostrel::testing::golden::read_fingerprint(path, fingerprint);
+  const bool named = golden::read_fingerprint(path, fingerprint);
   const uint64_t builtin = ostrel::fingerprint(ostrel::builtin_parameters());
   EXPECT_TRUE(named && fingerprint == builtin)
       << path << " was made with the parameter set "
@@ -45,10 +47,10 @@ TEST_P(GoldenTrajectory, WasMadeWithTheSetItReplays) {
 }
 
 // The stored row against the records after an action: every value's bits.
-void expect_row(const ostrel::testing::golden::Row &want, const ostrel::testing::golden::Row &got, const std::string &where) {
-  for (std::size_t k = 0; k < ostrel::testing::golden::kValueCount; ++k) {
+void expect_row(const golden::Row &want, const golden::Row &got, const std::string &where) {
+  for (std::size_t k = 0; k < golden::kValueCount; ++k) {
     ASSERT_TRUE(ostrel::testing::same_bits(got.values[k], want.values[k]))
-        << where << ", " << ostrel::testing::golden::value_names()[k] << ": got " << ostrel::testing::describe_bits(got.values[k])
+        << where << ", " << golden::value_names()[k] << ": got " << ostrel::testing::describe_bits(got.values[k])
         << ", stored " << ostrel::testing::describe_bits(want.values[k])
         << ".\nIf the change of behaviour is intended, regenerate the trajectories with " << kRegenerate
         << " and review the diff.";
@@ -60,13 +62,13 @@ TEST_P(GoldenTrajectory, ReplaysBitForBitOnTheControllerAndTheExportedLibrary) {
   if (!made_with_builtin_set(path)) {
     GTEST_SKIP() << path << " is of another parameter set (GoldenTrajectory.WasMadeWithTheSetItReplays)";
   }
-  const auto rows = ostrel::testing::golden::read_file(path);
+  const auto rows = golden::read_file(path);
   ASSERT_FALSE(rows.empty());
 
   ostrel::Controller c;
   FreshLibrary lib;
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    const ostrel::testing::golden::Row &want = rows[r];
+    const golden::Row &want = rows[r];
     const std::string where = path + ", row " + std::to_string(r) + " (" + want.action + ")";
     if (want.action == "init") {
       c.initialize();
@@ -82,8 +84,8 @@ TEST_P(GoldenTrajectory, ReplaysBitForBitOnTheControllerAndTheExportedLibrary) {
       ASSERT_TRUE(ostrel::testing::same_bits(result.commands.pitchDeg, lib.y->PitchCmd)) << where;
       ASSERT_TRUE(ostrel::testing::same_bits(result.commands.torqueNm, lib.y->TorqueCmd)) << where;
     }
-    expect_row(want, ostrel::testing::golden::snapshot(want.action, c.inputs(), c.outputs(), c.states()), where + ", controller");
-    expect_row(want, ostrel::testing::golden::snapshot(want.action, *lib.u, *lib.y, *lib.dw), where + ", exported library");
+    expect_row(want, golden::snapshot(want.action, c.inputs(), c.outputs(), c.states()), where + ", controller");
+    expect_row(want, golden::snapshot(want.action, *lib.u, *lib.y, *lib.dw), where + ", exported library");
   }
 }
 
@@ -91,13 +93,13 @@ TEST_P(GoldenTrajectory, ReplaysBitForBitOnTheControllerAndTheExportedLibrary) {
 // state of the previous row: every stored step must follow from its
 // predecessor. The lookups are the exported routines, tested on their own,
 // on the prepared records of a loaded copy of the library.
-ostrel::testing::golden::Row reference_step(const ostrel::testing::golden::Row &before, double rotor, double wind, FreshLibrary &lib) {
+golden::Row reference_step(const golden::Row &before, double rotor, double wind, FreshLibrary &lib) {
   const auto look1_pbinlcpw = reinterpret_cast<decltype(&::look1_pbinlcpw)>(lib.symbol("look1_pbinlcpw"));
   const auto look_SplNBinCSd = reinterpret_cast<decltype(&::look_SplNBinCSd)>(lib.symbol("look_SplNBinCSd"));
   Ostrel_States &lookups = *lib.dw;
   enum { kRotor, kWind, kPitch, kTorque, kWindState, kErrorPrev, kOut, kCandidate, kPI, kRate, kA1, kA2, kB1, kB2 };
   const double *s = before.values;
-  ostrel::testing::golden::Row r{"step", {}};
+  golden::Row r{"step", {}};
   double *n = r.values;
   const Ostrel_Parameters &par = *lib.constP;
   const ostrel::LawScalars &q = ostrel::builtin_parameters().scalars;  // the set the library runs
@@ -165,15 +167,15 @@ TEST_P(GoldenTrajectory, EveryStoredStepFollowsFromItsPredecessor) {
   if (!made_with_builtin_set(path)) {
     GTEST_SKIP() << path << " is of another parameter set (GoldenTrajectory.WasMadeWithTheSetItReplays)";
   }
-  const auto rows = ostrel::testing::golden::read_file(path);
+  const auto rows = golden::read_file(path);
   FreshLibrary lookups;  // prepared spline records for the reference
   lookups.initialize();
   for (std::size_t r = 1; r < rows.size(); ++r) {
     if (rows[r].action != "step") continue;
-    const ostrel::testing::golden::Row want = reference_step(rows[r - 1], rows[r].values[0], rows[r].values[1], lookups);
-    for (std::size_t k = 0; k < ostrel::testing::golden::kValueCount; ++k) {
+    const golden::Row want = reference_step(rows[r - 1], rows[r].values[0], rows[r].values[1], lookups);
+    for (std::size_t k = 0; k < golden::kValueCount; ++k) {
       ASSERT_TRUE(ostrel::testing::same_bits(rows[r].values[k], want.values[k]))
-          << path << ", row " << r << ", " << ostrel::testing::golden::value_names()[k] << ": stored "
+          << path << ", row " << r << ", " << golden::value_names()[k] << ": stored "
           << ostrel::testing::describe_bits(rows[r].values[k]) << ", the control law gives "
           << ostrel::testing::describe_bits(want.values[k]);
     }

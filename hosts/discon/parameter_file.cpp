@@ -112,7 +112,8 @@ class Reader {
       double ratio = 0.0;
       if (!parse_double(value, ratio) || !valid_gearbox_ratio(ratio)) {
         return where(number) + ": GearboxRatio is '" + value + "'; it must be a number from " +
-               ostrel::host::double_text(kLeastGearboxRatio) + " to " + ostrel::host::double_text(kGreatestGearboxRatio);
+               ostrel::host::double_text(kLeastGearboxRatio) + " to " +
+               ostrel::host::double_text(kGreatestGearboxRatio);
       }
       settings_.gearboxRatio = ratio;
     } else if (name == "RotorSpeedSource") {

@@ -170,8 +170,9 @@ void replay(const Options &options) {
   }
   const ColumnLayout layout(row, reader.source());
 
-  std::unique_ptr<ostrel::host::OutputFile> output =
-      toStdout ? std::make_unique<ostrel::host::OutputFile>() : std::make_unique<ostrel::host::OutputFile>(options.output);
+  using ostrel::host::OutputFile;
+  std::unique_ptr<OutputFile> output =
+      toStdout ? std::make_unique<OutputFile>() : std::make_unique<OutputFile>(options.output);
   RowWriter writer(*output, options.hex);
   std::size_t written = 0;
   try {

@@ -37,7 +37,8 @@ double parse_number(const std::string &option, const std::string &text) {
 // "A:B" into two numbers.
 std::pair<double, double> parse_pair(const std::string &option, const std::string &text, const char *form) {
   const auto colon = text.find(':');
-  if (colon == std::string::npos) throw ScenarioError(option + ": " + ostrel::host::visible(text) + " is not of the form " + form);
+  if (colon == std::string::npos)
+    throw ScenarioError(option + ": " + ostrel::host::visible(text) + " is not of the form " + form);
   return {parse_number(option, text.substr(0, colon)), parse_number(option, text.substr(colon + 1))};
 }
 

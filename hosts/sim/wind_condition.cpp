@@ -29,8 +29,8 @@ double hub_speed(const std::string &text) {
     throw ScenarioError(option + ": hub wind speed " + ostrel::host::visible(text) + " is not a positive number");
   }
   if (value > windSpeedRange.highest) {
-    throw ScenarioError(option + ": hub wind speed " + ostrel::host::visible(text) + " is above the " + show(windSpeedRange.highest) +
-                        " m/s a run takes at most");
+    throw ScenarioError(option + ": hub wind speed " + ostrel::host::visible(text) + " is above the " +
+                        show(windSpeedRange.highest) + " m/s a run takes at most");
   }
   return value;
 }

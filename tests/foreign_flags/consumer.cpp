@@ -27,6 +27,8 @@
 
 namespace {
 
+namespace golden = ostrel::testing::golden;
+
 // 0.1 x 10 - 1 in this translation unit: 0.0 with one rounding per operation,
 // 2^-54 when the multiply and the add are fused.
 double contraction_probe() {
@@ -43,8 +45,8 @@ double contraction_probe() {
 bool is_nan_bits(uint64_t bits) { return (bits & 0x7FF0000000000000ULL) == 0x7FF0000000000000ULL && (bits << 12U) != 0U; }
 
 bool same_bits(double a, double b) {
-  const uint64_t x = ostrel::testing::golden::bits_of(a);
-  const uint64_t y = ostrel::testing::golden::bits_of(b);
+  const uint64_t x = golden::bits_of(a);
+  const uint64_t y = golden::bits_of(b);
   if (is_nan_bits(x) && is_nan_bits(y)) {
     return true;  // any NaN equals any NaN
   }
@@ -87,20 +89,20 @@ int main(int argc, char **argv) {
   }
 #endif
 
-  const auto rows = ostrel::testing::golden::read_file(argv[1]);
+  const auto rows = golden::read_file(argv[1]);
   ostrel::Controller c;
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    const ostrel::testing::golden::Row &want = rows[r];
+    const golden::Row &want = rows[r];
     if (want.action == "init") {
       c.initialize();
     } else {
       c.step(want.values[0], want.values[1]);
     }
-    const ostrel::testing::golden::Row got = ostrel::testing::golden::snapshot(want.action, c.inputs(), c.outputs(), c.states());
-    for (std::size_t k = 0; k < ostrel::testing::golden::kValueCount; ++k) {
+    const golden::Row got = golden::snapshot(want.action, c.inputs(), c.outputs(), c.states());
+    for (std::size_t k = 0; k < golden::kValueCount; ++k) {
       if (!same_bits(got.values[k], want.values[k])) {
         std::fprintf(stderr, "%s, row %zu, %s: got %.17g, stored %.17g\n", argv[1], r,
-                     ostrel::testing::golden::value_names()[k].c_str(), got.values[k], want.values[k]);
+                     golden::value_names()[k].c_str(), got.values[k], want.values[k]);
         return 1;
       }
     }
@@ -115,7 +117,7 @@ int main(int argc, char **argv) {
     double subnormal;
     std::memcpy(&subnormal, &subnormalBits, sizeof subnormal);
     tiny.step(subnormal, 10.0);
-    if (ostrel::testing::golden::bits_of(tiny.states().NotchA_states[0]) == 0U) {
+    if (golden::bits_of(tiny.states().NotchA_states[0]) == 0U) {
       std::fprintf(stderr, "a subnormal rotor speed was flushed to zero inside the controller\n");
       return 1;
     }

@@ -14,6 +14,8 @@
 
 namespace {
 
+namespace golden = ostrel::testing::golden;
+
 constexpr double kPi = 3.14159265358979323846;
 
 struct Scenario {
@@ -80,24 +82,24 @@ bool write_scenario(const Scenario &s, const std::string &dir) {
   }
   std::fprintf(out, "# Ostrel golden trajectory %s: %s\n", s.name.c_str(), s.description.c_str());
   std::fprintf(out, "# Made by generate_golden; regenerate with: scripts/regenerate-golden.sh\n");
-  std::fprintf(out, "%s\n", ostrel::testing::golden::fingerprint_line(ostrel::fingerprint(ostrel::builtin_parameters())).c_str());
+  std::fprintf(out, "%s\n", golden::fingerprint_line(ostrel::fingerprint(ostrel::builtin_parameters())).c_str());
   std::fprintf(out, "# action init: Ostrel_initialize; action step: write RotorSpeed and WindSpeed, then Ostrel_step.\n");
   std::fprintf(out, "# After each action: the inputs, outputs and states, as bits (hex) and decimal.\n");
-  std::fprintf(out, "%s\n", ostrel::testing::golden::header().c_str());
+  std::fprintf(out, "%s\n", golden::header().c_str());
 
   ostrel::Controller c;
   c.initialize();
-  std::fprintf(out, "%s\n", ostrel::testing::golden::format_row(ostrel::testing::golden::snapshot("init", c.inputs(), c.outputs(), c.states())).c_str());
+  std::fprintf(out, "%s\n", golden::format_row(golden::snapshot("init", c.inputs(), c.outputs(), c.states())).c_str());
   std::size_t nextReinit = 0;
   for (int k = 0; k < s.steps; ++k) {
     if (nextReinit < s.reinitializeBefore.size() && s.reinitializeBefore[nextReinit] == k) {
       c.initialize();
-      std::fprintf(out, "%s\n", ostrel::testing::golden::format_row(ostrel::testing::golden::snapshot("init", c.inputs(), c.outputs(), c.states())).c_str());
+      std::fprintf(out, "%s\n", golden::format_row(golden::snapshot("init", c.inputs(), c.outputs(), c.states())).c_str());
       ++nextReinit;
     }
     s.inputs(k, c.inputs());
     c.step();
-    std::fprintf(out, "%s\n", ostrel::testing::golden::format_row(ostrel::testing::golden::snapshot("step", c.inputs(), c.outputs(), c.states())).c_str());
+    std::fprintf(out, "%s\n", golden::format_row(golden::snapshot("step", c.inputs(), c.outputs(), c.states())).c_str());
   }
   const bool ok = std::fclose(out) == 0;
   std::printf("%s: %d steps\n", path.c_str(), s.steps);

@@ -65,12 +65,12 @@ inline void check_load_time_contents(const BoundExports &c) {
 
 // Replays one trajectory; returns the number of rows, throws at the first difference.
 inline std::size_t replay(const BoundExports &c, const std::string &path) {
-  const std::vector<ostrel::testing::golden::Row> rows = ostrel::testing::golden::read_file(path);
+  const std::vector<golden::Row> rows = golden::read_file(path);
   if (rows.empty()) {
     throw std::runtime_error(path + ": no rows");
   }
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    const ostrel::testing::golden::Row &want = rows[r];
+    const golden::Row &want = rows[r];
     if (want.action == "init") {
       c.initialize();
     } else if (want.action == "step") {
@@ -80,12 +80,12 @@ inline std::size_t replay(const BoundExports &c, const std::string &path) {
     } else {
       throw std::runtime_error(path + ": row " + std::to_string(r) + ": unknown action '" + want.action + "'");
     }
-    const ostrel::testing::golden::Row got = ostrel::testing::golden::snapshot(want.action, *c.u, *c.y, *c.dw);
-    for (std::size_t k = 0; k < ostrel::testing::golden::kValueCount; ++k) {
-      if (!ostrel::testing::same_bits(got.values[k], want.values[k])) {
+    const golden::Row got = golden::snapshot(want.action, *c.u, *c.y, *c.dw);
+    for (std::size_t k = 0; k < golden::kValueCount; ++k) {
+      if (!same_bits(got.values[k], want.values[k])) {
         throw std::runtime_error(path + ": row " + std::to_string(r) + " (" + want.action + "), " +
-                                 ostrel::testing::golden::value_names()[k] + ": got " + ostrel::testing::describe_bits(got.values[k]) + ", stored " +
-                                 ostrel::testing::describe_bits(want.values[k]));
+                                 golden::value_names()[k] + ": got " + describe_bits(got.values[k]) + ", stored " +
+                                 describe_bits(want.values[k]));
       }
     }
   }

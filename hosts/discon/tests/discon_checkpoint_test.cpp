@@ -132,7 +132,8 @@ TEST_P(DisconRestart, ContinuesBitForBitLikeTheUninterruptedRun) {
     // the restart cut the interrupted run's log back to the checkpoint: the
     // same file as the uninterrupted run's, byte for byte
     EXPECT_EQ(ostrel::discon::testing::line_count(folder.file("debug.csv")), kDebugHeaderLines + (kLastStep + 1));
-    EXPECT_EQ(ostrel::discon::testing::read_file(folder.file("debug.csv")), ostrel::discon::testing::read_file(uninterruptedLog));
+    EXPECT_EQ(ostrel::discon::testing::read_file(folder.file("debug.csv")),
+              ostrel::discon::testing::read_file(uninterruptedLog));
   }
 }
 
@@ -414,7 +415,8 @@ TEST(DisconRestoredStates, TheLawsOwnExtremesRestore) {
     host.set_measurements(ostrel::discon::testing::turbine_run(30, 0.0, 1.0));
     const CallResult r = host.call(-9, edited);
     ASSERT_EQ(r.fail, 0) << e.pitch << " degrees, " << e.torque << " N m: " << r.message;
-    EXPECT_TRUE(ostrel::discon::testing::same_bits(host.record(45), static_cast<float>(e.pitch * (ostrel::discon::testing::kPi / 180.0))));
+    EXPECT_TRUE(ostrel::discon::testing::same_bits(
+        host.record(45), static_cast<float>(e.pitch * (ostrel::discon::testing::kPi / 180.0))));
     EXPECT_TRUE(ostrel::discon::testing::same_bits(host.record(47), static_cast<float>(e.torque)));
   }
 }
@@ -493,7 +495,8 @@ TEST_P(DisconDebugFileAtRestart, ContinuesOnlyTheCheckpointedRunsFile) {
   if (c.continued) {
     ASSERT_EQ(r.fail, 0) << r.message;
     ASSERT_EQ(host.call(-1).fail, 0);
-    const std::string header = ostrel::discon::testing::read_file(elsewhere.file("debug.csv")).substr(0, header_bytes(elsewhere));
+    const std::string header =
+        ostrel::discon::testing::read_file(elsewhere.file("debug.csv")).substr(0, header_bytes(elsewhere));
     EXPECT_EQ(ostrel::discon::testing::read_file(debug), c.beginsAnew ? header : before.substr(0, length));
     return;
   }
@@ -531,8 +534,9 @@ const DebugAtRestartCase kDebugAtRestart[] = {
      [](const std::string &d, uint64_t length, const std::string &) { edit_byte(d, length + 10); }, true, false, {}},
     {"missing", false, [](const std::string &d, uint64_t, const std::string &) { std::filesystem::remove(d); },
      true, true, {}},
-    {"emptied", false, [](const std::string &d, uint64_t, const std::string &) { ostrel::discon::testing::write_binary(d, ""); },
-     true, true, {}},
+    {"emptied", false,
+     [](const std::string &d, uint64_t, const std::string &) { ostrel::discon::testing::write_binary(d, ""); }, true,
+     true, {}},
     {"another_runs_longer_file", false,
      [](const std::string &d, uint64_t, const std::string &other) { replace_with(d, other); }, false, false,
      {"is not the one the checkpoint was taken with", "bytes differ from that run's", "refusing to cut it"}},
@@ -596,7 +600,8 @@ TEST(DisconDebugFileAtRestartChain, CheckpointsAfterCheckpointsAndRestarts) {
   ASSERT_NO_FATAL_FAILURE(restart(host, 180, "c.chkp"));
   ASSERT_NO_FATAL_FAILURE(run(host, 181, 250, ""));
   ASSERT_EQ(host.call(-1).fail, 0);
-  EXPECT_EQ(ostrel::discon::testing::read_file(folder.file("debug.csv")), ostrel::discon::testing::read_file(uninterrupted.file("debug.csv")));
+  EXPECT_EQ(ostrel::discon::testing::read_file(folder.file("debug.csv")),
+            ostrel::discon::testing::read_file(uninterrupted.file("debug.csv")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DisconDebugFileAtRestart, ::testing::ValuesIn(kDebugAtRestart),
@@ -927,7 +932,8 @@ TEST(DisconCheckpointVersion1, RestoresAndContinuesBitForBit) {
 TEST(DisconCheckpointVersion1, RefusesSplineDataOfAnotherController) {
   ScratchFolder folder;
   const std::string bad = folder.file("bad.chkp");
-  ostrel::discon::testing::write_binary(bad, resealed(flipped(ostrel::discon::testing::read_file(version1_fixture()), kVersion1TorqueLowSweepAt)));
+  ostrel::discon::testing::write_binary(
+      bad, resealed(flipped(ostrel::discon::testing::read_file(version1_fixture()), kVersion1TorqueLowSweepAt)));
   DisconLibrary lib;
   HostEmulator host(lib.discon());
   const CallResult r = host.call(-9, bad);
@@ -1023,7 +1029,8 @@ TEST(DisconCheckpointVersion3, HoldsTheStateOfTheCurrentFormat) {
     ASSERT_GE(host.call(k == 0 ? 0 : 1, k == 0 ? parameters : "").fail, 0) << k;
   }
   ASSERT_EQ(host.call(-8, folder.file("v4.chkp")).fail, 0);
-  EXPECT_EQ(as_version(ostrel::discon::testing::read_file(folder.file("v4.chkp")), 3), ostrel::discon::testing::read_file(version3_fixture()));
+  EXPECT_EQ(as_version(ostrel::discon::testing::read_file(folder.file("v4.chkp")), 3),
+            ostrel::discon::testing::read_file(version3_fixture()));
 }
 
 }  // namespace

@@ -56,7 +56,9 @@ struct Turbine {
     return host.call(0, parameterFile);
   }
   // A good call of step k (status 0 for k = 0) and the reference's step.
-  void expect_good_step(int k, const std::string &where) { ostrel::discon::testing::expect_good_step(host, reference, k, where); }
+  void expect_good_step(int k, const std::string &where) {
+    ostrel::discon::testing::expect_good_step(host, reference, k, where);
+  }
   void run_to(int last) {
     for (; next <= last; ++next) {
       expect_good_step(next, "step " + std::to_string(next));
@@ -200,7 +202,8 @@ TEST_P(DisconDebugFileRefusal, StopsTheFirstCallAndLeavesTheFileAsItWas) {
   if (!std::filesystem::exists(parameters)) {
     folder.write("ostrel.in", "'" + debugFile + "' DebugFile\n");
   }
-  const std::string before = std::filesystem::is_regular_file(debugFile) ? ostrel::discon::testing::read_file(debugFile) : "";
+  const std::string before =
+      std::filesystem::is_regular_file(debugFile) ? ostrel::discon::testing::read_file(debugFile) : "";
   Turbine t;
   expect_fatal(t.start(parameters), c.fragments, c.name);
   if (std::filesystem::is_regular_file(debugFile)) {
@@ -262,7 +265,8 @@ TEST(DisconDebugFileShared, EarlierDebugFileIsReplaced) {
     t.continue_to(run == 0 ? 30 : 10);
     ASSERT_EQ(t.host.call(-1).fail, 0);
   }
-  EXPECT_EQ(ostrel::discon::testing::line_count(folder.file("debug.csv")), ostrel::discon::testing::kDebugHeaderLines + 11U);
+  EXPECT_EQ(ostrel::discon::testing::line_count(folder.file("debug.csv")),
+            ostrel::discon::testing::kDebugHeaderLines + 11U);
 }
 
 // A debug file of the twelve own columns only, as an adapter that logged no
@@ -288,7 +292,8 @@ TEST(DisconDebugFileOwnColumnsOnly, FirstCallReplacesIt) {
   ASSERT_EQ(t.start(parameters).fail, 0);
   t.continue_to(10);
   ASSERT_EQ(t.host.call(-1).fail, 0);
-  EXPECT_EQ(ostrel::discon::testing::line_count(folder.file("debug.csv")), ostrel::discon::testing::kDebugHeaderLines + 11U);
+  EXPECT_EQ(ostrel::discon::testing::line_count(folder.file("debug.csv")),
+            ostrel::discon::testing::kDebugHeaderLines + 11U);
   const std::string header = column_line(folder.file("debug.csv"));
   EXPECT_GT(header.size(), std::strlen(kOwnColumnsOnly)) << header;
   EXPECT_EQ(header.rfind("time_s,generator_speed_radps,", 0), 0U) << header;

@@ -53,7 +53,8 @@ TEST(DisconHostStart, FirstDemandsAreTheHostsPitchAndTheLawsLeastTorque) {
   const CallResult r = host.call(0);
   ASSERT_EQ(r.fail, 1) << r.message;  // no parameter file: defaults
   for (const int n : {42, 43, 44, 45}) {
-    EXPECT_TRUE(ostrel::discon::testing::same_bits(host.record(n), kFifteenDegrees)) << "record " << n << ": " << host.record(n);
+    EXPECT_TRUE(ostrel::discon::testing::same_bits(host.record(n), kFifteenDegrees))
+        << "record " << n << ": " << host.record(n);
   }
   // filtered wind 18 m/s > 13 m/s: both limits at the torque ceiling
   EXPECT_EQ(host.record(47), static_cast<float>(26612337.24961449));
@@ -121,7 +122,8 @@ TEST(DisconHostStart, PitchBelowTheMinimumJumpsToItAtTheFirstStep) {
       host.set_measurements(m);
       ASSERT_GE(host.call(k).fail, 0);
     }
-    EXPECT_TRUE(ostrel::discon::testing::same_bits(host.record(45), static_cast<float>(minimumPitchAt8 * kRadPerDegree)))
+    EXPECT_TRUE(
+        ostrel::discon::testing::same_bits(host.record(45), static_cast<float>(minimumPitchAt8 * kRadPerDegree)))
         << rpm << " rpm: " << host.record(45);
   }
   EXPECT_GT(minimumPitchAt8, 1.41);
@@ -168,7 +170,9 @@ TEST_P(DisconHostStartClamp, StartsWithinTheLawsLimitsAndWarnsOnce) {
   HostEmulator host(lib.discon());
   set_pitch(host, c.pitchRad);
   host.set_record(23, c.torqueRecord);
-  const auto rpm = [](const Measurements &m) { return static_cast<double>(m.rotorSpeed) * (30.0 / ostrel::discon::testing::kPi); };
+  const auto rpm = [](const Measurements &m) {
+    return static_cast<double>(m.rotorSpeed) * (30.0 / ostrel::discon::testing::kPi);
+  };
   ostrel::Controller expected;
   expected.initialize();
   expected.start_at({rpm(strong_wind(0)), 18.0, c.startPitchDeg, c.startTorqueNm});

@@ -87,7 +87,8 @@ std::string first_line(const std::string &text) { return text.substr(0, text.fin
 
 bool same_demands(const TurbineRun &a, const TurbineRun &b) {
   for (std::size_t k = 0; k < a.pitch.size(); ++k) {
-    if (!ostrel::discon::testing::same_bits(a.pitch[k], b.pitch[k]) || !ostrel::discon::testing::same_bits(a.torque[k], b.torque[k])) {
+    if (!ostrel::discon::testing::same_bits(a.pitch[k], b.pitch[k]) ||
+        !ostrel::discon::testing::same_bits(a.torque[k], b.torque[k])) {
       return false;
     }
   }
@@ -134,7 +135,8 @@ TEST(DisconParameterSet, AHostStartIsHeldWithinTheSetsPitchRange) {
   const CallResult r = host.call(0, parameters);
   EXPECT_EQ(r.fail, 1) << r.message;
   EXPECT_NE(r.message.find("to 60 degrees: the controller starts from 60 degrees"), std::string::npos) << r.message;
-  EXPECT_TRUE(ostrel::discon::testing::same_bits(host.record(45), static_cast<float>(60.0 * (ostrel::discon::testing::kPi / 180.0))));
+  EXPECT_TRUE(ostrel::discon::testing::same_bits(host.record(45),
+                                                 static_cast<float>(60.0 * (ostrel::discon::testing::kPi / 180.0))));
 }
 
 struct BadSetCase {

@@ -374,12 +374,14 @@ TEST(DisconRunDebugFileWhileRunning, EndsLessThanOneSecondBeforeTheLastCall) {
     std::from_chars(lastLine.data(), lastLine.data() + lastLine.size(), lastTime);
     EXPECT_LT(static_cast<double>(m.time) - static_cast<double>(lastTime), 1.0) << "step " << k;
     // lines: the header and steps 0..k
-    longestWait = std::max(longestWait, static_cast<std::size_t>(k) + 1U + ostrel::discon::testing::kDebugHeaderLines - lines);
+    longestWait =
+        std::max(longestWait, static_cast<std::size_t>(k) + 1U + ostrel::discon::testing::kDebugHeaderLines - lines);
   }
   EXPECT_GT(longestWait, 1U) << "the lines wait in the buffer";
   ASSERT_EQ(host.call(-1).fail, 0);
   const std::string text = ostrel::discon::testing::read_file(folder.file("debug.csv"));
-  EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), ostrel::discon::testing::kDebugHeaderLines + 351)
+  EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')),
+            ostrel::discon::testing::kDebugHeaderLines + 351)
       << "the final call writes every line";
 }
 

@@ -172,8 +172,10 @@ TEST_P(DisconSupervisorTrip, TripsAtItsLimitWithOneWarningThenShutsDownAtTheRate
   EXPECT_EQ(host.record(45), static_cast<float>(90.0 * kRadPerDegree));
   EXPECT_EQ(host.record(47), 0.0f);
   ASSERT_EQ(host.call(-1).fail, 0);
-  const std::vector<std::string> fields = last_debug_fields(ostrel::discon::testing::read_file(folder.file("debug.csv")));
-  ASSERT_EQ(fields.size(), 13U + static_cast<std::size_t>(ostrel::discon::kDebugSignalColumns));  // the trip after the demands
+  const std::vector<std::string> fields =
+      last_debug_fields(ostrel::discon::testing::read_file(folder.file("debug.csv")));
+  ASSERT_EQ(fields.size(),
+            13U + static_cast<std::size_t>(ostrel::discon::kDebugSignalColumns));  // the trip after the demands
   EXPECT_EQ(fields[12], std::to_string(static_cast<uint32_t>(c.trip)));
 }
 
@@ -258,8 +260,10 @@ TEST(DisconSupervisorCheckpoint, ATrippedCheckpointRestoresTrippedAnOlderOneRunn
       host.set_measurements(at(k, kRunningSpeed, 12.0f));
       const CallResult r = host.call(1);
       ASSERT_EQ(r.fail, 0) << r.message;
-      ASSERT_TRUE(ostrel::discon::testing::same_bits(host.record(45), pitchAfter[static_cast<std::size_t>(k - 101)])) << k;
-      ASSERT_TRUE(ostrel::discon::testing::same_bits(host.record(47), torqueAfter[static_cast<std::size_t>(k - 101)])) << k;
+      ASSERT_TRUE(ostrel::discon::testing::same_bits(host.record(45), pitchAfter[static_cast<std::size_t>(k - 101)]))
+          << k;
+      ASSERT_TRUE(ostrel::discon::testing::same_bits(host.record(47), torqueAfter[static_cast<std::size_t>(k - 101)]))
+          << k;
     }
   }
 

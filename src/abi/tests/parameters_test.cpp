@@ -113,7 +113,8 @@ TEST(ParameterRecord, TellingValues) {
 
 TEST(ParameterRecord, MinimumPitchHoldsMinusOneOverExactlyTwentyThreeEntries) {
   for (int i = 0; i < 72; ++i) {
-    EXPECT_EQ(ostrel::testing::same_bits(P.MinPitch_table[i], -1.0), i >= 14 && i <= 36) << "MinPitch_table[" << i << "]";
+    EXPECT_EQ(ostrel::testing::same_bits(P.MinPitch_table[i], -1.0), i >= 14 && i <= 36)
+        << "MinPitch_table[" << i << "]";
   }
   EXPECT_BITS(P.MinPitch_table[10], +0.0);
 }

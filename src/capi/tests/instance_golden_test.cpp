@@ -20,8 +20,10 @@ using ostrel::capi::testing::measurements;
 
 namespace {
 
-std::vector<ostrel::testing::golden::Row> golden_rows(const std::string &name) {
-  return ostrel::testing::golden::read_file(std::string(OSTREL_GOLDEN_DIR) + "/golden_" + name + ".csv");
+namespace golden = ostrel::testing::golden;
+
+std::vector<golden::Row> golden_rows(const std::string &name) {
+  return golden::read_file(std::string(OSTREL_GOLDEN_DIR) + "/golden_" + name + ".csv");
 }
 
 // Plays one golden trajectory on an instance, row by row.
@@ -36,7 +38,7 @@ class GoldenPlayer {
 
   // Plays the next row and checks the commands and the recorded values.
   void play_row() {
-    const ostrel::testing::golden::Row &expected = rows_[next_];
+    const golden::Row &expected = rows_[next_];
     const std::string where = name_ + " row " + std::to_string(next_ + 1) + " (" + expected.action + ")";
     ++next_;
     if (expected.action == "init") {
@@ -48,20 +50,20 @@ class GoldenPlayer {
       EXPECT_BITS(out.torque_command_nm, expected.values[3]) << where;
     }
     const ostrel::state::Payload r = records_of(instance_);
-    const ostrel::testing::golden::Row actual = ostrel::testing::golden::snapshot(expected.action, r.inputs, r.outputs, r.states);
-    for (std::size_t k = 0; k < ostrel::testing::golden::kValueCount; ++k) {
-      EXPECT_BITS(actual.values[k], expected.values[k]) << where << ": " << ostrel::testing::golden::value_names()[k];
+    const golden::Row actual = golden::snapshot(expected.action, r.inputs, r.outputs, r.states);
+    for (std::size_t k = 0; k < golden::kValueCount; ++k) {
+      EXPECT_BITS(actual.values[k], expected.values[k]) << where << ": " << golden::value_names()[k];
     }
   }
 
  private:
-  const ostrel_inputs &in(const ostrel::testing::golden::Row &row) {
+  const ostrel_inputs &in(const golden::Row &row) {
     inputs_ = measurements(row.values[0], row.values[1]);
     return inputs_;
   }
 
   std::string name_;
-  std::vector<ostrel::testing::golden::Row> rows_;
+  std::vector<golden::Row> rows_;
   ostrel_instance *instance_;
   std::size_t next_ = 0;
   ostrel_inputs inputs_{};
@@ -110,7 +112,7 @@ TEST_P(Trajectory, ReproducedAcrossASnapshotIntoAnotherInstance) {
 TEST_P(Trajectory, SignalsAreTheCppControllersStepSignals) {
   Instance instance = new_instance();
   ostrel::Controller controller;
-  for (const ostrel::testing::golden::Row &row : golden_rows(GetParam())) {
+  for (const golden::Row &row : golden_rows(GetParam())) {
     if (row.action == "init") {
       ASSERT_EQ(ostrel_initialize(instance.get()), OSTREL_OK);
       controller.initialize();

@@ -37,12 +37,14 @@ bool same_signals(const ostrel::StepResult &a, const ostrel::StepResult &b) {
   const ostrel::StepSignals &y = b.signals;
   using ostrel::testing::same_bits;
   return same_bits(a.commands.pitchDeg, b.commands.pitchDeg) && same_bits(a.commands.torqueNm, b.commands.torqueNm) &&
-         same_bits(x.filteredRotorSpeedRpm, y.filteredRotorSpeedRpm) && same_bits(x.filteredWindSpeedMps, y.filteredWindSpeedMps) &&
+         same_bits(x.filteredRotorSpeedRpm, y.filteredRotorSpeedRpm) &&
+         same_bits(x.filteredWindSpeedMps, y.filteredWindSpeedMps) &&
          same_bits(x.speedReferenceRpm, y.speedReferenceRpm) && same_bits(x.pitchErrorRpm, y.pitchErrorRpm) &&
          same_bits(x.minimumPitchDeg, y.minimumPitchDeg) && x.minimumPitchLookedUp == y.minimumPitchLookedUp &&
          x.strongWind == y.strongWind && x.limitRegion == y.limitRegion && x.setpointRegion == y.setpointRegion &&
-         same_bits(x.torqueLowerLimitNm, y.torqueLowerLimitNm) && same_bits(x.torqueUpperLimitNm, y.torqueUpperLimitNm) &&
-         same_bits(x.speedSetpointRpm, y.speedSetpointRpm) && same_bits(x.torqueSetpointNm, y.torqueSetpointNm);
+         same_bits(x.torqueLowerLimitNm, y.torqueLowerLimitNm) &&
+         same_bits(x.torqueUpperLimitNm, y.torqueUpperLimitNm) && same_bits(x.speedSetpointRpm, y.speedSetpointRpm) &&
+         same_bits(x.torqueSetpointNm, y.torqueSetpointNm);
 }
 
 // The steps at which two controllers' results differ, after both initialize.

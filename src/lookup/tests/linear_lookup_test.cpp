@@ -41,7 +41,8 @@ TEST(LinearLookup, UpperEndIsComputedNotCopied) {
   uint32_t cell = 0;
   const double upper = look1_pbinlcpw(2.0, bp, table, &cell, 1U);
   EXPECT_BITS(upper, (0.1 - 1.0) * 1.0 + 1.0);
-  EXPECT_EQ(ostrel::testing::bits_of(0.1) - ostrel::testing::bits_of(upper), 2U) << "two units in the last place below 0.1";
+  EXPECT_EQ(ostrel::testing::bits_of(0.1) - ostrel::testing::bits_of(upper), 2U)
+      << "two units in the last place below 0.1";
 }
 
 TEST(LinearLookup, NonFiniteTableValuesPassThrough) {

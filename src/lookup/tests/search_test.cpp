@@ -176,7 +176,8 @@ TEST(Prelookups, EveryLengthEveryIntervalEveryStart) {
               << "last " << last << ", x = " << x << ", start " << start;
           ASSERT_EQ(fractionCell, answer);
           const double expected = (x - bp[answer]) / (bp[answer + 1U] - bp[answer]);
-          ASSERT_EQ(ostrel::testing::bits_of(fraction), ostrel::testing::bits_of(expected)) << "last " << last << ", x = " << x;
+          ASSERT_EQ(ostrel::testing::bits_of(fraction), ostrel::testing::bits_of(expected))
+              << "last " << last << ", x = " << x;
         }
       }
     }

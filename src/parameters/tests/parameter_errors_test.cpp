@@ -208,7 +208,8 @@ TEST(ParameterErrors, EachBadFileGivesItsMessage) {
     EXPECT_FALSE(ostrel::parse_parameter_set(text, "set.toml", untouched, error)) << bad.label;
     const std::string expected = "set.toml:" + std::to_string(line_of(text, bad.lineStart)) + ": " + bad.message;
     EXPECT_EQ(error, expected) << bad.label;
-    EXPECT_EQ(ostrel::parameters::testing::first_difference(untouched, ostrel::parameters::testing::builtin_set()), "") << bad.label;
+    EXPECT_EQ(ostrel::parameters::testing::first_difference(untouched, ostrel::parameters::testing::builtin_set()), "")
+        << bad.label;
   }
 }
 

@@ -119,8 +119,8 @@ TEST(ParameterRoundTrip, DecimalsGiveTheNearestBinary64) {
   for (const Decimal &decimal : decimals) {
     ostrel::ParameterSet read{};
     std::string error;
-    ASSERT_TRUE(ostrel::parse_parameter_set(ostrel::parameters::testing::replace_value(builtin, "NotchGain", decimal.text),
-                                            "<memory>", read, error))
+    ASSERT_TRUE(ostrel::parse_parameter_set(
+        ostrel::parameters::testing::replace_value(builtin, "NotchGain", decimal.text), "<memory>", read, error))
         << decimal.text << ": " << error;
     EXPECT_EQ(ostrel::testing::bits_of(read.scalars.NotchGain), decimal.bits)
         << decimal.text << " read as " << ostrel::testing::describe_bits(read.scalars.NotchGain);
@@ -134,8 +134,8 @@ TEST(ParameterRoundTrip, DecimalsBeyondBinary64AreRefused) {
   for (const char *text : {"2.4703282292062327e-324", "1e-400", "1.8e308"}) {
     ostrel::ParameterSet read{};
     std::string error;
-    EXPECT_FALSE(ostrel::parse_parameter_set(ostrel::parameters::testing::replace_value(builtin, "NotchGain", text), "set.toml",
-                                             read, error))
+    EXPECT_FALSE(ostrel::parse_parameter_set(ostrel::parameters::testing::replace_value(builtin, "NotchGain", text),
+                                             "set.toml", read, error))
         << text;
     EXPECT_NE(error.find("is not representable in 64 bits"), std::string::npos) << error;
   }
@@ -156,7 +156,8 @@ TEST(ParameterRoundTrip, DescriptionIsOptionalAndAnyTextWritesBack) {
   const std::string text = ostrel::write_parameter_set(builtin_set(), "");
   ostrel::ParameterSet read{};
   std::string error;
-  EXPECT_TRUE(ostrel::parse_parameter_set(ostrel::parameters::testing::remove_key(text, "description"), "<memory>", read, error))
+  EXPECT_TRUE(ostrel::parse_parameter_set(ostrel::parameters::testing::remove_key(text, "description"), "<memory>",
+                                          read, error))
       << error;
   const std::string awkward =
       ostrel::write_parameter_set(builtin_set(), "quote \" backslash \\ tab \t newline \n bad \xFF");
