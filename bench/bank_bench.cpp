@@ -32,11 +32,11 @@ struct Frames {
 
 const Frames &trajectory_frames() {
   static const Frames frames = [] {
-    const std::vector<bench_inputs::Measurement> t = bench_inputs::recorded_trajectory(OSTREL_TRAJECTORY_FILE);
+    const std::vector<ostrel::bench::Measurement> t = ostrel::bench::recorded_trajectory(OSTREL_TRAJECTORY_FILE);
     Frames f;
     for (size_t n = 0; n < kFrames; ++n) {
       for (size_t k = 0; k < kControllers; ++k) {
-        const bench_inputs::Measurement &m = t[(n + 67 * k) % t.size()];  // controller k 0.67 s later per k
+        const ostrel::bench::Measurement &m = t[(n + 67 * k) % t.size()];  // controller k 0.67 s later per k
         f.rotor.push_back(m.rotorSpeed);
         f.wind.push_back(m.windSpeed);
       }

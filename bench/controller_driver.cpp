@@ -16,7 +16,7 @@
 
 namespace {
 
-using bench_inputs::Measurement;
+using ostrel::bench::Measurement;
 
 ostrel::ParameterSet with_schedule(ostrel::ParameterSet set) {
   ostrel::PitchSchedule &p = set.pitchSchedule;
@@ -72,20 +72,20 @@ int main(int argc, char **argv) {
   }
   const ostrel::ParameterSet copy = ostrel::builtin_parameters();
   static ostrel::Controller c(set == "copy" ? copy : with_schedule(copy));
-  const int warmUp = bench_inputs::kWarmUpSteps;
+  const int warmUp = ostrel::bench::kWarmUpSteps;
   if (which == "steady-below") {
-    run(c, {bench_inputs::steady_below_rated()}, warmUp, count);
+    run(c, {ostrel::bench::steady_below_rated()}, warmUp, count);
   } else if (which == "steady-above") {
-    run(c, {bench_inputs::steady_above_rated()}, warmUp, count);
+    run(c, {ostrel::bench::steady_above_rated()}, warmUp, count);
   } else if (which == "changing") {
     try {
-      run(c, bench_inputs::recorded_trajectory(OSTREL_TRAJECTORY_FILE), 0, count);
+      run(c, ostrel::bench::recorded_trajectory(OSTREL_TRAJECTORY_FILE), 0, count);
     } catch (const std::exception &e) {
       std::fprintf(stderr, "controller_driver: %s\n", e.what());
       return 1;
     }
   } else if (which == "worst-case") {
-    run(c, bench_inputs::worst_case_cycle(), warmUp, count);
+    run(c, ostrel::bench::worst_case_cycle(), warmUp, count);
   } else {
     std::fprintf(stderr, "controller_driver: unknown case '%s'\n", which.c_str());
     return 2;

@@ -10,7 +10,7 @@
 
 namespace {
 
-using bench_inputs::Measurement;
+using ostrel::bench::Measurement;
 
 void step_with(const Measurement &m) {
   Ostrel_U.RotorSpeed = m.rotorSpeed;
@@ -34,21 +34,21 @@ void step_through(benchmark::State &state, const std::vector<Measurement> &seque
 }
 
 void BM_StepSteady(benchmark::State &state, Measurement m) {
-  step_through(state, {m}, bench_inputs::kWarmUpSteps);
+  step_through(state, {m}, ostrel::bench::kWarmUpSteps);
 }
-BENCHMARK_CAPTURE(BM_StepSteady, below_rated, bench_inputs::steady_below_rated());
-BENCHMARK_CAPTURE(BM_StepSteady, above_rated, bench_inputs::steady_above_rated());
+BENCHMARK_CAPTURE(BM_StepSteady, below_rated, ostrel::bench::steady_below_rated());
+BENCHMARK_CAPTURE(BM_StepSteady, above_rated, ostrel::bench::steady_above_rated());
 
 // A closed-loop trajectory recorded with the simulator (bench/data), replayed
 // from its first step without warm-up.
 void BM_StepChanging(benchmark::State &state) {
-  static const std::vector<Measurement> trajectory = bench_inputs::recorded_trajectory(OSTREL_TRAJECTORY_FILE);
+  static const std::vector<Measurement> trajectory = ostrel::bench::recorded_trajectory(OSTREL_TRAJECTORY_FILE);
   step_through(state, trajectory, 0);
 }
 BENCHMARK(BM_StepChanging);
 
 void BM_StepWorstCase(benchmark::State &state) {
-  step_through(state, bench_inputs::worst_case_cycle(), bench_inputs::kWarmUpSteps);
+  step_through(state, ostrel::bench::worst_case_cycle(), ostrel::bench::kWarmUpSteps);
 }
 BENCHMARK(BM_StepWorstCase);
 

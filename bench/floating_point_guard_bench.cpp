@@ -13,11 +13,11 @@
 
 namespace {
 
-void settle(const bench_inputs::Measurement &m) {
+void settle(const ostrel::bench::Measurement &m) {
   Ostrel_initialize();
   Ostrel_U.RotorSpeed = m.rotorSpeed;
   Ostrel_U.WindSpeed = m.windSpeed;
-  for (int i = 0; i < bench_inputs::kWarmUpSteps; ++i) {
+  for (int i = 0; i < ostrel::bench::kWarmUpSteps; ++i) {
     Ostrel_step();
   }
 }
@@ -47,7 +47,7 @@ class HostEnvironment {
 };
 
 void BM_StepBare(benchmark::State &state) {
-  settle(bench_inputs::steady_above_rated());
+  settle(ostrel::bench::steady_above_rated());
   for (auto _ : state) {
     Ostrel_step();
   }
@@ -56,7 +56,7 @@ void BM_StepBare(benchmark::State &state) {
 BENCHMARK(BM_StepBare);
 
 void BM_StepInGuard(benchmark::State &state) {
-  settle(bench_inputs::steady_above_rated());
+  settle(ostrel::bench::steady_above_rated());
   const HostEnvironment host(state.range(0) != 0);
   for (auto _ : state) {
     const ostrel::FloatingPointEnvironmentGuard ieee;

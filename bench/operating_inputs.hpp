@@ -12,7 +12,7 @@
 
 #include "ostrel/tuning.hpp"
 
-namespace bench_inputs {
+namespace ostrel::bench {
 
 struct Measurement {
   double rotorSpeed;  // rpm
@@ -91,4 +91,4 @@ inline std::vector<Measurement> recorded_trajectory(const std::string &path) {
   return steps;
 }
 
-}  // namespace bench_inputs
+}  // namespace ostrel::bench

@@ -15,7 +15,7 @@
 
 namespace {
 
-using bench_inputs::Measurement;
+using ostrel::bench::Measurement;
 
 void run(const std::vector<Measurement> &sequence, int warmUpSteps, long count) {
   Ostrel_initialize();
@@ -42,20 +42,20 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "step_driver: COUNT must be a non-negative integer, not '%s'\n", argv[2]);
     return 2;
   }
-  const int warmUp = bench_inputs::kWarmUpSteps;
+  const int warmUp = ostrel::bench::kWarmUpSteps;
   if (which == "steady-below") {
-    run({bench_inputs::steady_below_rated()}, warmUp, count);
+    run({ostrel::bench::steady_below_rated()}, warmUp, count);
   } else if (which == "steady-above") {
-    run({bench_inputs::steady_above_rated()}, warmUp, count);
+    run({ostrel::bench::steady_above_rated()}, warmUp, count);
   } else if (which == "changing") {
     try {
-      run(bench_inputs::recorded_trajectory(OSTREL_TRAJECTORY_FILE), 0, count);
+      run(ostrel::bench::recorded_trajectory(OSTREL_TRAJECTORY_FILE), 0, count);
     } catch (const std::exception &e) {
       std::fprintf(stderr, "step_driver: %s\n", e.what());
       return 1;
     }
   } else if (which == "worst-case") {
-    run(bench_inputs::worst_case_cycle(), warmUp, count);
+    run(ostrel::bench::worst_case_cycle(), warmUp, count);
   } else if (which == "initialize") {
     for (long i = 0; i < count; ++i) {
       Ostrel_initialize();

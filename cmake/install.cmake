@@ -7,7 +7,8 @@ set(OSTREL_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Ostrel)
 set(OSTREL_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 # The exported targets and their names in the package (Ostrel::NAME), the
-# same inside this tree as in an installed one.
+# same inside this tree as in an installed one: each target's folder defines
+# the alias Ostrel::NAME beside it.
 set(exported_targets)
 foreach(target_and_name
     Ostrel_win64=Ostrel_win64  # the exported-record library
@@ -20,9 +21,6 @@ foreach(target_and_name
   list(GET target_and_name 1 name)
   if(TARGET ${target})
     set_target_properties(${target} PROPERTIES EXPORT_NAME ${name})
-    if(NOT TARGET Ostrel::${name})
-      add_library(Ostrel::${name} ALIAS ${target})
-    endif()
     list(APPEND exported_targets ${target})
   endif()
 endforeach()

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace fuzz {
+namespace ostrel::fuzz {
 
 class ByteReader {
  public:
@@ -51,4 +51,4 @@ class ByteReader {
   std::size_t position_ = 0;
 };
 
-}  // namespace fuzz
+}  // namespace ostrel::fuzz

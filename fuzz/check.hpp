@@ -5,25 +5,25 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "support/bit_pattern.hpp"
+#include "tests/kit/bit_pattern.hpp"
 
-namespace fuzz {
+namespace ostrel::fuzz {
 
 [[noreturn]] inline void fail(const char *what, const char *file, int line) {
   std::fprintf(stderr, "invariant violated at %s:%d: %s\n", file, line, what);
   std::abort();
 }
 
-using ostrel_tools::bits_of;
-using ostrel_tools::same_bits;
+using ostrel::testing::bits_of;
+using ostrel::testing::same_bits;
 
 inline bool is_positive_zero(double v) { return bits_of(v) == 0U; }
 
-}  // namespace fuzz
+}  // namespace ostrel::fuzz
 
 #define FUZZ_REQUIRE(condition)                      \
   do {                                               \
     if (!(condition)) {                              \
-      ::fuzz::fail(#condition, __FILE__, __LINE__);  \
+      ::ostrel::fuzz::fail(#condition, __FILE__, __LINE__);  \
     }                                                \
   } while (0)

@@ -10,7 +10,7 @@
 #include "ostrel/controller.hpp"
 #include "lookup_operations.hpp"
 
-namespace fuzz {
+namespace ostrel::fuzz {
 
 namespace {
 
@@ -312,4 +312,4 @@ void run_controller_operations(ByteReader &in, ExportedLibrary &library, int ope
   }
 }
 
-}  // namespace fuzz
+}  // namespace ostrel::fuzz

@@ -8,7 +8,7 @@
 #include "byte_reader.hpp"
 #include "exported_library.hpp"
 
-namespace fuzz {
+namespace ostrel::fuzz {
 
 // Reads one operation from the input and applies it: a step with arbitrary or
 // in-range measurements, a re-initialization, a termination, a host write of
@@ -16,4 +16,4 @@ namespace fuzz {
 // lookup routine on a random table (lookup_operations.hpp).
 void run_controller_operations(ByteReader &in, ExportedLibrary &library, int operationLimit);
 
-}  // namespace fuzz
+}  // namespace ostrel::fuzz

@@ -7,15 +7,15 @@
 #include <cstring>
 #include <string>
 
-#include "support/exported_controller.hpp"
-#include "support/shared_library.hpp"
+#include "hosts/common/bound_exports.hpp"
+#include "hosts/common/library_handle.hpp"
 
-namespace fuzz {
+namespace ostrel::fuzz {
 
-class ExportedLibrary : public ostrel_tools::ExportedController {
+class ExportedLibrary : public ostrel::host::BoundExports {
  public:
   explicit ExportedLibrary(const std::string &path) : library_(path) {
-    static_cast<ostrel_tools::ExportedController &>(*this) = ostrel_tools::bind_exported_controller(library_);
+    static_cast<ostrel::host::BoundExports &>(*this) = ostrel::host::bind_exports(library_);
   }
 
   void reset_to_load_time() {
@@ -25,7 +25,7 @@ class ExportedLibrary : public ostrel_tools::ExportedController {
   }
 
  private:
-  ostrel_tools::SharedLibrary library_;
+  ostrel::host::LibraryHandle library_;
 };
 
-}  // namespace fuzz
+}  // namespace ostrel::fuzz

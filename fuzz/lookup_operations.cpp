@@ -5,7 +5,7 @@
 #include "check.hpp"
 #include "random_tables.hpp"
 
-namespace fuzz {
+namespace ostrel::fuzz {
 
 namespace {
 
@@ -175,4 +175,4 @@ void run_lookup_operation(ByteReader &in) {
   }
 }
 
-}  // namespace fuzz
+}  // namespace ostrel::fuzz

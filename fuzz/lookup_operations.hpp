@@ -6,9 +6,9 @@
 
 #include "byte_reader.hpp"
 
-namespace fuzz {
+namespace ostrel::fuzz {
 
 // Reads one lookup operation from the input and runs it with its checks.
 void run_lookup_operation(ByteReader &in);
 
-}  // namespace fuzz
+}  // namespace ostrel::fuzz

@@ -17,8 +17,8 @@ constexpr int kOperationLimit = 4096;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
-  static fuzz::ExportedLibrary library(OSTREL_LIBRARY_PATH);
-  fuzz::ByteReader in(data, size);
-  fuzz::run_controller_operations(in, library, kOperationLimit);
+  static ostrel::fuzz::ExportedLibrary library(OSTREL_LIBRARY_PATH);
+  ostrel::fuzz::ByteReader in(data, size);
+  ostrel::fuzz::run_controller_operations(in, library, kOperationLimit);
   return 0;
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-namespace fuzz {
+namespace ostrel::fuzz {
 
 namespace {
 
@@ -171,4 +171,4 @@ std::unique_ptr<SplineRecords> make_records(SplineTable &t) {
   return r;
 }
 
-}  // namespace fuzz
+}  // namespace ostrel::fuzz

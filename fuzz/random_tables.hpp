@@ -12,7 +12,7 @@
 #include "Ostrel.h"
 #include "byte_reader.hpp"
 
-namespace fuzz {
+namespace ostrel::fuzz {
 
 // A heap block of exactly n elements (n may be 0: any access is then an error).
 template <typename T>
@@ -72,4 +72,4 @@ SplineTable random_spline_table(ByteReader &in, uint32_t dims, uint32_t maxPoint
 // derivatives are computed through the first records made for it.
 std::unique_ptr<SplineRecords> make_records(SplineTable &table);
 
-}  // namespace fuzz
+}  // namespace ostrel::fuzz

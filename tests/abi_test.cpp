@@ -11,10 +11,15 @@
 #include <string>
 
 #include "ostrel/controller.hpp"
-#include "support/bits.hpp"
-#include "support/dynamic_symbols.hpp"
-#include "support/loaded_library.hpp"
-#include "work_records.hpp"
+#include "tests/kit/bit_assertions.hpp"
+#include "tests/kit/symbol_table.hpp"
+#include "tests/kit/fresh_library.hpp"
+#include "tests/kit/work_records.hpp"
+
+using ostrel::testing::expect_work_records_point_into;
+
+using ostrel::testing::FreshLibrary;
+using ostrel::testing::defined_dynamic_symbols;
 
 namespace {
 
@@ -83,7 +88,7 @@ TEST(ExportedSymbols, AreExactlyTheControllerInterface) {
 // Code in an executable mapping, writable records in a writable one, the
 // parameter record and the model pointer in one that is neither.
 TEST(ExportedSymbols, AreFoundByNameEachInStorageOfItsKind) {
-  LoadedLibrary lib;
+  FreshLibrary lib;
   for (const auto &name : kExports.all) {
     const void *address = lib.symbol(name.c_str());
     ASSERT_NE(address, nullptr) << name;
@@ -100,7 +105,7 @@ TEST(ExportedSymbols, AreFoundByNameEachInStorageOfItsKind) {
 }
 
 TEST(LoadTime, WritableRecordsAreAllZeroAndModelPointerNamesTheModelRecord) {
-  LoadedLibrary lib;
+  FreshLibrary lib;
   EXPECT_TRUE(all_zero_bytes(*lib.u));
   EXPECT_TRUE(all_zero_bytes(*lib.y));
   EXPECT_TRUE(all_zero_bytes(*lib.dw));
@@ -109,13 +114,13 @@ TEST(LoadTime, WritableRecordsAreAllZeroAndModelPointerNamesTheModelRecord) {
 }
 
 TEST(LoadTime, EachLoadedCopyIsItsOwnController) {
-  LoadedLibrary first;
+  FreshLibrary first;
   first.initialize();
   first.u->RotorSpeed = 5.0;
   first.u->WindSpeed = 10.0;
   first.step();
 
-  LoadedLibrary second;
+  FreshLibrary second;
   EXPECT_TRUE(all_zero_bytes(*second.dw)) << "a second copy must start from its own load-time contents";
   EXPECT_NE(first.dw, second.dw);
   const ostrel::LawScalars &k = ostrel::builtin_parameters().scalars;
@@ -123,7 +128,7 @@ TEST(LoadTime, EachLoadedCopyIsItsOwnController) {
 }
 
 TEST(ReadOnlyStorage, ParameterRecordAndModelPointerAreNotWritable) {
-  LoadedLibrary lib;
+  FreshLibrary lib;
   const std::string paramPerms = mapping_permissions(lib.constP);
   ASSERT_FALSE(paramPerms.empty());
   EXPECT_EQ(paramPerms[1], '-') << "Ostrel_ConstP lies in a mapping with permissions " << paramPerms;
@@ -134,24 +139,24 @@ TEST(ReadOnlyStorage, ParameterRecordAndModelPointerAreNotWritable) {
 }
 
 TEST(LoadTime, ParameterRecordOfALoadedCopyHoldsTheTuning) {
-  LoadedLibrary lib;
+  FreshLibrary lib;
   EXPECT_EQ(std::memcmp(lib.constP, &ostrel::builtin_parameters().tables, sizeof(Ostrel_Parameters)), 0)
       << "Ostrel_ConstP and the tables of the C++ controller differ";
 }
 
 TEST(EntryPoints, InitializationPointsTheWorkRecordsIntoTheExportedRecords) {
-  LoadedLibrary lib;
+  FreshLibrary lib;
   lib.initialize();
   expect_work_records_point_into(*lib.dw, *lib.constP);
 }
 
 TEST(EntryPoints, StepBeforeAnyInitializationInitializesFirst) {
-  LoadedLibrary guarded;
+  FreshLibrary guarded;
   guarded.u->RotorSpeed = 5.0;
   guarded.u->WindSpeed = 10.0;
   guarded.step();  // no initialization: must not crash
 
-  LoadedLibrary proper;
+  FreshLibrary proper;
   proper.initialize();
   proper.u->RotorSpeed = 5.0;
   proper.u->WindSpeed = 10.0;

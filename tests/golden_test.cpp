@@ -7,11 +7,15 @@
 #include <string>
 
 #include "ostrel/controller.hpp"
-#include "support/bits.hpp"
-#include "support/golden_file.hpp"
-#include "support/loaded_library.hpp"
+#include "tests/kit/bit_assertions.hpp"
+#include "tests/kit/golden_file.hpp"
+#include "tests/kit/fresh_library.hpp"
+
+using ostrel::testing::FreshLibrary;
 
 namespace {
+
+namespace golden = ostrel::testing::golden;
 
 const char *const kRegenerate = "scripts/regenerate-golden.sh";
 
@@ -45,9 +49,9 @@ TEST_P(GoldenTrajectory, WasMadeWithTheSetItReplays) {
 // The stored row against the records after an action: every value's bits.
 void expect_row(const golden::Row &want, const golden::Row &got, const std::string &where) {
   for (std::size_t k = 0; k < golden::kValueCount; ++k) {
-    ASSERT_TRUE(testing_bits::same(got.values[k], want.values[k]))
-        << where << ", " << golden::value_names()[k] << ": got " << testing_bits::describe(got.values[k])
-        << ", stored " << testing_bits::describe(want.values[k])
+    ASSERT_TRUE(ostrel::testing::same_bits(got.values[k], want.values[k]))
+        << where << ", " << golden::value_names()[k] << ": got " << ostrel::testing::describe_bits(got.values[k])
+        << ", stored " << ostrel::testing::describe_bits(want.values[k])
         << ".\nIf the change of behaviour is intended, regenerate the trajectories with " << kRegenerate
         << " and review the diff.";
   }
@@ -62,7 +66,7 @@ TEST_P(GoldenTrajectory, ReplaysBitForBitOnTheControllerAndTheExportedLibrary) {
   ASSERT_FALSE(rows.empty());
 
   ostrel::Controller c;
-  LoadedLibrary lib;
+  FreshLibrary lib;
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const golden::Row &want = rows[r];
     const std::string where = path + ", row " + std::to_string(r) + " (" + want.action + ")";
@@ -77,8 +81,8 @@ TEST_P(GoldenTrajectory, ReplaysBitForBitOnTheControllerAndTheExportedLibrary) {
       lib.u->RotorSpeed = want.values[0];
       lib.u->WindSpeed = want.values[1];
       lib.step();
-      ASSERT_TRUE(testing_bits::same(result.commands.pitchDeg, lib.y->PitchCmd)) << where;
-      ASSERT_TRUE(testing_bits::same(result.commands.torqueNm, lib.y->TorqueCmd)) << where;
+      ASSERT_TRUE(ostrel::testing::same_bits(result.commands.pitchDeg, lib.y->PitchCmd)) << where;
+      ASSERT_TRUE(ostrel::testing::same_bits(result.commands.torqueNm, lib.y->TorqueCmd)) << where;
     }
     expect_row(want, golden::snapshot(want.action, c.inputs(), c.outputs(), c.states()), where + ", controller");
     expect_row(want, golden::snapshot(want.action, *lib.u, *lib.y, *lib.dw), where + ", exported library");
@@ -89,7 +93,7 @@ TEST_P(GoldenTrajectory, ReplaysBitForBitOnTheControllerAndTheExportedLibrary) {
 // state of the previous row: every stored step must follow from its
 // predecessor. The lookups are the exported routines, tested on their own,
 // on the prepared records of a loaded copy of the library.
-golden::Row reference_step(const golden::Row &before, double rotor, double wind, LoadedLibrary &lib) {
+golden::Row reference_step(const golden::Row &before, double rotor, double wind, FreshLibrary &lib) {
   const auto look1_pbinlcpw = reinterpret_cast<decltype(&::look1_pbinlcpw)>(lib.symbol("look1_pbinlcpw"));
   const auto look_SplNBinCSd = reinterpret_cast<decltype(&::look_SplNBinCSd)>(lib.symbol("look_SplNBinCSd"));
   Ostrel_States &lookups = *lib.dw;
@@ -164,16 +168,16 @@ TEST_P(GoldenTrajectory, EveryStoredStepFollowsFromItsPredecessor) {
     GTEST_SKIP() << path << " is of another parameter set (GoldenTrajectory.WasMadeWithTheSetItReplays)";
   }
   const auto rows = golden::read_file(path);
-  LoadedLibrary lookups;  // prepared spline records for the reference
+  FreshLibrary lookups;  // prepared spline records for the reference
   lookups.initialize();
   for (std::size_t r = 1; r < rows.size(); ++r) {
     if (rows[r].action != "step") continue;
     const golden::Row want = reference_step(rows[r - 1], rows[r].values[0], rows[r].values[1], lookups);
     for (std::size_t k = 0; k < golden::kValueCount; ++k) {
-      ASSERT_TRUE(testing_bits::same(rows[r].values[k], want.values[k]))
+      ASSERT_TRUE(ostrel::testing::same_bits(rows[r].values[k], want.values[k]))
           << path << ", row " << r << ", " << golden::value_names()[k] << ": stored "
-          << testing_bits::describe(rows[r].values[k]) << ", the control law gives "
-          << testing_bits::describe(want.values[k]);
+          << ostrel::testing::describe_bits(rows[r].values[k]) << ", the control law gives "
+          << ostrel::testing::describe_bits(want.values[k]);
     }
   }
 }

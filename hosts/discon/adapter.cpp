@@ -8,14 +8,14 @@
 #include "conversions.hpp"
 #include "law_limits.hpp"
 #include "ostrel/parameter_file.hpp"
-#include "support/number_text.hpp"
+#include "hosts/common/number_text.hpp"
 #include "parameter_file.hpp"
 #include "swap_records.hpp"
 
-using ostrel_text::double_text;
-using ostrel_text::float_text;
+using ostrel::host::double_text;
+using ostrel::host::float_text;
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 namespace {
 
@@ -533,4 +533,4 @@ void Adapter::write_outputs(float *swap) const {
   write_record(swap, record::LoggingChannels, 0.0f);
 }
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

@@ -14,7 +14,7 @@
 #include "ostrel/parameter_set.hpp"
 #include "ostrel/supervisor.hpp"
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 // What aviFAIL and avcMSG say after a call.
 struct Outcome {
@@ -64,4 +64,4 @@ class Adapter {
   bool shared_ = false;   // a second first call came while running: two turbines on one copy
 };
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

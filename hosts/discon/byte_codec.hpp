@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 class ByteWriter {
  public:
@@ -118,4 +118,4 @@ class ByteReader {
   bool ok_ = true;
 };
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

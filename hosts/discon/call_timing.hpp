@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 constexpr double kControlPeriod = ostrel::tuning::kPeriod;  // s; every set's gains hold for this period only
 constexpr double kPeriodTolerance = 1e-6;         // s; accepted deviation of record 3
@@ -69,4 +69,4 @@ inline bool is_control_period(float communicationInterval) {
   return std::fabs(static_cast<double>(communicationInterval) - kControlPeriod) <= kPeriodTolerance;
 }
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

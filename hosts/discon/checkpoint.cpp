@@ -10,9 +10,9 @@
 #include "restored_state.hpp"
 #include "ostrel/state_codec.hpp"
 #include "saved_fields.hpp"
-#include "support/number_text.hpp"
+#include "hosts/common/number_text.hpp"
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 namespace {
 
@@ -190,9 +190,9 @@ struct SavedSettings {
 
 std::string settings_error(const SavedSettings &saved, Checkpoint &c) {
   if (!valid_gearbox_ratio(c.adapter.settings.gearboxRatio)) {
-    return "impossible settings: GearboxRatio " + ostrel_text::double_text(c.adapter.settings.gearboxRatio) +
-           ", where a parameter file allows " + ostrel_text::double_text(kLeastGearboxRatio) + " to " +
-           ostrel_text::double_text(kGreatestGearboxRatio);
+    return "impossible settings: GearboxRatio " + ostrel::host::double_text(c.adapter.settings.gearboxRatio) +
+           ", where a parameter file allows " + ostrel::host::double_text(kLeastGearboxRatio) + " to " +
+           ostrel::host::double_text(kGreatestGearboxRatio);
   }
   if (saved.source > 1U || saved.start > 1U || !std::isfinite(c.adapter.lastStepTime)) {
     return "impossible settings (rotor speed source, start mode or time)";
@@ -359,4 +359,4 @@ std::string restore_controller(const std::string &path, const Checkpoint &checkp
   return error.empty() ? "" : bad + error;
 }
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

@@ -44,7 +44,7 @@
 #include "ostrel/supervisor.hpp"
 #include "settings.hpp"
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 constexpr uint64_t kDebugLengthUnknown = UINT64_MAX;
 
@@ -88,4 +88,4 @@ std::string read_checkpoint(const std::string &path, Checkpoint &checkpoint);
 // on success, else the error; `controller` is then of no use.
 std::string restore_controller(const std::string &path, const Checkpoint &checkpoint, ostrel::Controller &controller);
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

@@ -1,6 +1,6 @@
 #include "checksum.hpp"
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 uint64_t fnv1a64_extend(uint64_t hash, const unsigned char *bytes, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
@@ -10,4 +10,4 @@ uint64_t fnv1a64_extend(uint64_t hash, const unsigned char *bytes, std::size_t c
   return hash;
 }
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 constexpr uint64_t kFnv1a64Start = 0xcbf29ce484222325ULL;  // the offset basis
 
@@ -18,4 +18,4 @@ inline uint64_t fnv1a64(const unsigned char *bytes, std::size_t count) {
   return fnv1a64_extend(kFnv1a64Start, bytes, count);
 }
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

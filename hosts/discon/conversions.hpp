@@ -6,7 +6,7 @@
 
 #include "ostrel/pi.hpp"
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 using ostrel::kPi;
 constexpr double kRpmPerRadPerS = 30.0 / kPi;  // one correctly rounded division
@@ -37,4 +37,4 @@ inline float generator_torque_demand(double rotorTorque, double gearboxRatio) {
   return static_cast<float>(rotorTorque / gearboxRatio);
 }
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

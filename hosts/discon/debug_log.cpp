@@ -25,12 +25,12 @@
 
 #include "checksum.hpp"
 #include "ostrel/parameter_set.hpp"
-#include "support/number_text.hpp"
+#include "hosts/common/number_text.hpp"
 
-using ostrel_text::double_text;
-using ostrel_text::float_text;
+using ostrel::host::double_text;
+using ostrel::host::float_text;
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 namespace {
 
@@ -362,4 +362,4 @@ std::string DebugLog::close() {
   return closed ? "" : "writing the debug file '" + path_ + "' failed";
 }
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

@@ -23,7 +23,7 @@
 #include "file_safety.hpp"
 #include "ostrel/step_result.hpp"
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 struct DebugRow {
   float time;                   // s, record 2
@@ -120,4 +120,4 @@ class DebugLog {
   char buffer_[kBufferBytes];
 };
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

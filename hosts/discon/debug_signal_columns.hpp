@@ -13,7 +13,7 @@
 // The header's names of the appended columns, each after a comma.
 #define OSTREL_DEBUG_SIGNAL_COLUMNS ",speed_reference_rpm,pitch_error_rpm,minimum_pitch_deg,minimum_pitch_looked_up,strong_wind,limit_region,setpoint_region,torque_lower_limit_nm,torque_upper_limit_nm,speed_setpoint_rpm,torque_setpoint_nm"
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 constexpr int kDebugSignalColumns = 11;
 
@@ -35,4 +35,4 @@ char *put_signal_columns(char *at, const ostrel::StepSignals &s, Put put) {
   return at;
 }
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

@@ -18,8 +18,8 @@
 #include "swap_records.hpp"
 
 namespace {
-ostrel_discon::Adapter &the_adapter() {
-  static ostrel_discon::Adapter adapter;
+ostrel::discon::Adapter &the_adapter() {
+  static ostrel::discon::Adapter adapter;
   return adapter;
 }
 
@@ -55,7 +55,7 @@ class HeldLock {
 };
 
 // The adapter's answer to one call; whatever escapes it becomes a fatal error.
-ostrel_discon::Outcome call_adapter(float *avrSWAP, const char *accINFILE) noexcept {
+ostrel::discon::Outcome call_adapter(float *avrSWAP, const char *accINFILE) noexcept {
   try {
     const HeldLock lock(g_oneCallAtATime);
     return the_adapter().call(avrSWAP, accINFILE);
@@ -75,8 +75,8 @@ extern "C" OSTREL_DISCON_API void DISCON(float *avrSWAP, int *aviFAIL, const cha
   }
   // the law's bits whatever the host's rounding, flushing or traps
   const ostrel::FloatingPointEnvironmentGuard ieee;
-  const ostrel_discon::Outcome outcome = call_adapter(avrSWAP, accINFILE);
+  const ostrel::discon::Outcome outcome = call_adapter(avrSWAP, accINFILE);
   *aviFAIL = outcome.fail;
-  ostrel_discon::write_message(avcMSG, ostrel_discon::read_record(avrSWAP, ostrel_discon::record::MessageCapacity),
+  ostrel::discon::write_message(avcMSG, ostrel::discon::read_record(avrSWAP, ostrel::discon::record::MessageCapacity),
                                outcome.message);
 }

@@ -21,7 +21,7 @@
 #define O_NONBLOCK 0  // Windows: no FIFOs to wait on
 #endif
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 namespace {
 
@@ -93,4 +93,4 @@ bool ReadOnlyFile::read(unsigned char *into, std::size_t count) {
   return true;
 }
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

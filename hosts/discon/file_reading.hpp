@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 class ReadOnlyFile {
  public:
@@ -34,4 +34,4 @@ class ReadOnlyFile {
   uint64_t size_ = 0;
 };
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

@@ -25,7 +25,7 @@
 
 namespace fs = std::filesystem;
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 namespace {
 
@@ -161,4 +161,4 @@ std::string replace_whole_file(const std::string &path, const std::string &what,
   return "";
 }
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 // The file a path ends up naming once symbolic links are followed, or the
 // path itself when it does not exist (a dangling link is refused by the
@@ -34,4 +34,4 @@ std::string refusal_to_overwrite(const std::string &path, const std::string &wha
 // Empty string on success, else the error; the temporary file is removed.
 std::string replace_whole_file(const std::string &path, const std::string &what, const std::string &bytes);
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

@@ -7,7 +7,7 @@
 
 #include "ostrel/parameter_set.hpp"
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 struct LawLimits {
   double lowestMinimumPitchDeg;  // the lowest entry of the minimum-pitch table
@@ -33,4 +33,4 @@ inline double clamped(double value, double low, double high) {
   return value > high ? high : value;
 }
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

@@ -2,16 +2,16 @@
 
 #include <cstring>
 
-#include "support/visible_text.hpp"
+#include "hosts/common/visible_text.hpp"
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 namespace {
 bool continues_utf8_character(char c) { return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U; }
 }  // namespace
 
 void write_text_message(char *buffer, std::size_t capacity, const std::string &text) {
-  const std::string message = "Ostrel: " + ostrel_tools::visible_characters(text);
+  const std::string message = "Ostrel: " + ostrel::host::visible_characters(text);
   std::size_t length = message.size();
   if (length > capacity - 1) {
     length = capacity - 1;
@@ -23,4 +23,4 @@ void write_text_message(char *buffer, std::size_t capacity, const std::string &t
   buffer[length] = '\0';
 }
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

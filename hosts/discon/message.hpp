@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 // The message of a non-empty text into a buffer of `capacity` bytes (at least one).
 void write_text_message(char *buffer, std::size_t capacity, const std::string &text);
@@ -27,4 +27,4 @@ inline void write_message(char *buffer, float capacityRecord, const std::string 
   write_text_message(buffer, static_cast<std::size_t>(capacityRecord), text);
 }
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

@@ -6,11 +6,11 @@
 #include <map>
 
 #include "file_reading.hpp"
-#include "support/number_text.hpp"
+#include "hosts/common/number_text.hpp"
 
-using ostrel_text::parse_double;
+using ostrel::host::parse_double;
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 namespace {
 
@@ -112,7 +112,8 @@ class Reader {
       double ratio = 0.0;
       if (!parse_double(value, ratio) || !valid_gearbox_ratio(ratio)) {
         return where(number) + ": GearboxRatio is '" + value + "'; it must be a number from " +
-               ostrel_text::double_text(kLeastGearboxRatio) + " to " + ostrel_text::double_text(kGreatestGearboxRatio);
+               ostrel::host::double_text(kLeastGearboxRatio) + " to " +
+               ostrel::host::double_text(kGreatestGearboxRatio);
       }
       settings_.gearboxRatio = ratio;
     } else if (name == "RotorSpeedSource") {
@@ -220,4 +221,4 @@ std::string read_parameter_file(const std::string &path, Settings &settings) {
   return "";
 }
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

@@ -19,11 +19,11 @@
 
 #include "settings.hpp"
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 // Reads the file into `settings` (which it fills only on success). Returns an
 // empty string on success, else what was wrong, naming the file, the line and
 // the setting.
 std::string read_parameter_file(const std::string &path, Settings &settings);
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

@@ -4,11 +4,11 @@
 #include <cstddef>
 
 #include "law_limits.hpp"
-#include "support/number_text.hpp"
+#include "hosts/common/number_text.hpp"
 
-using ostrel_text::double_text;
+using ostrel::host::double_text;
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 namespace {
 
@@ -97,4 +97,4 @@ std::string restored_demands_error(const ostrel::SupervisorState &s, const ostre
   return error;
 }
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

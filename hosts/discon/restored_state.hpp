@@ -11,7 +11,7 @@
 #include "ostrel/supervisor.hpp"
 #include "saved_fields.hpp"
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 // Empty when every real field is finite and the commands and the torque
 // loop's states lie within the limits of the law on `set` (the set of the
@@ -24,4 +24,4 @@ std::string restored_state_error(const ostrel::Snapshot &s, SplineData splineDat
 // between no torque (or the law's least) and its ceiling; else what is wrong.
 std::string restored_demands_error(const ostrel::SupervisorState &s, const ostrel::ParameterSet &set);
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

@@ -13,7 +13,7 @@
 
 #include "Ostrel.h"
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 enum class SplineData { Left, Kept };
 
@@ -86,4 +86,4 @@ static_assert(saved_state_bytes(SplineData::Kept) ==
 static_assert(saved_state_bytes(SplineData::Left) == saved_state_bytes(SplineData::Kept) - kDerivedSplineBytes,
               "the derived spline data are more than the sweep work and second derivatives");
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 // Which measurement becomes the controller's rotor speed.
 enum class RotorSpeedSource : uint32_t {
@@ -41,4 +41,4 @@ inline bool valid_gearbox_ratio(double ratio) {
   return ratio >= kLeastGearboxRatio && ratio <= kGreatestGearboxRatio;  // false for NaN
 }
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

@@ -2,7 +2,7 @@
 // accessors that turn them into array positions.
 #pragma once
 
-namespace ostrel_discon {
+namespace ostrel::discon {
 
 namespace record {
 // read
@@ -37,4 +37,4 @@ constexpr int Last = LoggingChannels;
 inline float read_record(const float *swap, int number) { return swap[number - 1]; }
 inline void write_record(float *swap, int number, float value) { swap[number - 1] = value; }
 
-}  // namespace ostrel_discon
+}  // namespace ostrel::discon

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "input_error.hpp"
-#include "support/number_text.hpp"
-#include "support/visible_text.hpp"
+#include "hosts/common/number_text.hpp"
+#include "hosts/common/visible_text.hpp"
 
-namespace ostrel_replay {
+namespace ostrel::replay {
 namespace {
 
 const char *const kRotorSpeed = "RotorSpeed";
@@ -35,7 +35,7 @@ ColumnLayout::ColumnLayout(const CsvRow &header, std::string source)
   }
   for (std::size_t k = 0; k < names_.size(); ++k) {
     if (names_[k].empty()) {
-      throw cell_error(source_, header.line, k + 1, "", "empty column name in " + ostrel_tools::visible(header.text));
+      throw cell_error(source_, header.line, k + 1, "", "empty column name in " + ostrel::host::visible(header.text));
     }
   }
   rotorSpeedColumn_ = find_column(kRotorSpeed);
@@ -59,7 +59,7 @@ std::size_t ColumnLayout::find_column(const std::string &name) const {
     constexpr std::size_t namesShownAtMost = 8;
     std::string found;
     for (std::size_t k = 0; k < names_.size() && k < namesShownAtMost; ++k) {
-      found += (found.empty() ? "" : ", ") + ostrel_tools::visible(names_[k]);
+      found += (found.empty() ? "" : ", ") + ostrel::host::visible(names_[k]);
     }
     if (names_.size() > namesShownAtMost) {
       found += " and " + std::to_string(names_.size() - namesShownAtMost) + " more";
@@ -78,7 +78,7 @@ std::size_t ColumnLayout::find_column(const std::string &name) const {
 Measurement ColumnLayout::measurement(const CsvRow &row) const {
   if (row.cells.size() != names_.size()) {
     throw line_error(source_, row.line,
-                     cells_text(row.cells.size()) + " in " + ostrel_tools::visible(row.text) + ", the header has " +
+                     cells_text(row.cells.size()) + " in " + ostrel::host::visible(row.text) + ", the header has " +
                          cells_text(names_.size()));
   }
   for (std::size_t k = 0; k < row.cells.size(); ++k) {
@@ -91,7 +91,7 @@ Measurement ColumnLayout::measurement(const CsvRow &row) const {
 
 double ColumnLayout::number_in(const CsvRow &row, std::size_t column) const {
   double value = 0.0;
-  const std::string fault = ostrel_text::parse_number(row.cells[column], value);
+  const std::string fault = ostrel::host::parse_number(row.cells[column], value);
   if (!fault.empty()) {
     throw cell_error(source_, row.line, column + 1, names_[column], fault);
   }
@@ -114,4 +114,4 @@ std::vector<std::string> ColumnLayout::passed_through_cells(const CsvRow &row) c
   return cells;
 }
 
-}  // namespace ostrel_replay
+}  // namespace ostrel::replay

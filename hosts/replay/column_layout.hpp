@@ -8,7 +8,7 @@
 
 #include "csv_reader.hpp"
 
-namespace ostrel_replay {
+namespace ostrel::replay {
 
 // One row's measurements, as the controller takes them.
 struct Measurement {
@@ -48,4 +48,4 @@ class ColumnLayout {
 // The output columns after the passed-through ones.
 std::vector<std::string> output_column_names(bool withBits);
 
-}  // namespace ostrel_replay
+}  // namespace ostrel::replay

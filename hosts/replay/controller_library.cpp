@@ -3,13 +3,13 @@
 #include <stdexcept>
 
 #include "ostrel/parameter_file.hpp"
-#include "support/library_fingerprint.hpp"
+#include "hosts/common/library_fingerprint.hpp"
 
-namespace ostrel_replay {
+namespace ostrel::replay {
 namespace {
 
-const ostrel_tools::SharedLibrary &with_every_export(const ostrel_tools::SharedLibrary &library) {
-  const std::string missing = ostrel_tools::missing_exports(library);
+const ostrel::host::LibraryHandle &with_every_export(const ostrel::host::LibraryHandle &library) {
+  const std::string missing = ostrel::host::missing_exports(library);
   if (!missing.empty()) {
     throw std::runtime_error("library " + library.path() + " does not export " + missing);
   }
@@ -29,8 +29,8 @@ ostrel::ParameterSet read_set(const std::string &path) {
 
 ControllerLibrary::ControllerLibrary(const std::string &path, const std::string &name)
     : library_(path, name),
-      controller_(ostrel_tools::bind_exported_controller(with_every_export(library_))),
-      fingerprint_(ostrel_tools::library_fingerprint(library_.path())) {}
+      controller_(ostrel::host::bind_exports(with_every_export(library_))),
+      fingerprint_(ostrel::host::library_fingerprint(library_.path())) {}
 
 Ostrel_Outputs ControllerLibrary::step(const Measurement &inputs) {
   controller_.u->RotorSpeed = inputs.rotorSpeed;
@@ -46,4 +46,4 @@ Ostrel_Outputs SetController::step(const Measurement &inputs) {
   return controller_->outputs();
 }
 
-}  // namespace ostrel_replay
+}  // namespace ostrel::replay

@@ -10,10 +10,10 @@
 #include "Ostrel.h"
 #include "column_layout.hpp"
 #include "ostrel/controller.hpp"
-#include "support/exported_controller.hpp"
-#include "support/shared_library.hpp"
+#include "hosts/common/bound_exports.hpp"
+#include "hosts/common/library_handle.hpp"
 
-namespace ostrel_replay {
+namespace ostrel::replay {
 
 class ReplayedController {
  public:
@@ -43,8 +43,8 @@ class ControllerLibrary : public ReplayedController {
   std::string name() const override { return library_.path(); }
 
  private:
-  ostrel_tools::SharedLibrary library_;
-  ostrel_tools::ExportedController controller_;
+  ostrel::host::LibraryHandle library_;
+  ostrel::host::BoundExports controller_;
   std::optional<uint64_t> fingerprint_;
 };
 
@@ -64,4 +64,4 @@ class SetController : public ReplayedController {
   std::optional<ostrel::Controller> controller_;
 };
 
-}  // namespace ostrel_replay
+}  // namespace ostrel::replay

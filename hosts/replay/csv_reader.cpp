@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "input_error.hpp"
-#include "support/visible_text.hpp"
+#include "hosts/common/visible_text.hpp"
 
-namespace ostrel_replay {
+namespace ostrel::replay {
 namespace {
 
 // Blanks around cells: spaces, and tabs unless they separate the cells.
@@ -62,7 +62,7 @@ std::vector<std::string> split_csv_line(const std::string &text, char separator,
         const std::size_t next = text.find(separator, pos);
         throw cell_error(source, line, column, "",
                          "text after the closing quote: " +
-                             ostrel_tools::visible(text.substr(pos, next == std::string::npos ? next : next - pos)));
+                             ostrel::host::visible(text.substr(pos, next == std::string::npos ? next : next - pos)));
       }
       cells.push_back(cell);
     } else {
@@ -89,9 +89,9 @@ bool CsvReader::next(CsvRow &row) {
     } catch (const std::runtime_error &error) {
       throw line_error(source_, lines_.number() + 1, error.what());
     }
-  } while (ostrel_tools::is_comment_line(text));
+  } while (ostrel::host::is_comment_line(text));
   if (separator_ == '\0') {
-    separator_ = ostrel_tools::separator_of(text);
+    separator_ = ostrel::host::separator_of(text);
   }
   row.line = lines_.number();
   row.cells = split_csv_line(text, separator_, source_, row.line);
@@ -99,4 +99,4 @@ bool CsvReader::next(CsvRow &row) {
   return true;
 }
 
-}  // namespace ostrel_replay
+}  // namespace ostrel::replay

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "support/text_lines.hpp"
+#include "hosts/common/text_lines.hpp"
 
-namespace ostrel_replay {
+namespace ostrel::replay {
 
 struct CsvRow {
   std::size_t line = 0;  // counted from 1
@@ -40,7 +40,7 @@ class CsvReader {
   char separator() const { return separator_; }
 
  private:
-  ostrel_tools::TextLines lines_;
+  ostrel::host::TextLines lines_;
   std::string source_;
   char separator_ = '\0';  // set by the first row
 };
@@ -50,4 +50,4 @@ class CsvReader {
 std::vector<std::string> split_csv_line(const std::string &text, char separator, const std::string &source,
                                         std::size_t line);
 
-}  // namespace ostrel_replay
+}  // namespace ostrel::replay

@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "support/visible_text.hpp"
+#include "hosts/common/visible_text.hpp"
 
-namespace ostrel_replay {
+namespace ostrel::replay {
 
 class InputError : public std::runtime_error {
  public:
@@ -26,10 +26,10 @@ inline InputError cell_error(const std::string &source, std::size_t line, std::s
                              const std::string &name, const std::string &what) {
   std::string label = "column " + std::to_string(column);
   if (!name.empty()) {
-    const std::string shown = ostrel_tools::visible(name);
+    const std::string shown = ostrel::host::visible(name);
     label += " (" + (shown == "\"" + name + "\"" ? name : shown) + ")";
   }
   return line_error(source, line, label + ": " + what);
 }
 
-}  // namespace ostrel_replay
+}  // namespace ostrel::replay

@@ -18,7 +18,7 @@
 #error "OSTREL_LIBRARY_INSTALLED_FROM_TOOL must give the installed library's folder relative to the installed tool's"
 #endif
 
-namespace ostrel_replay {
+namespace ostrel::replay {
 namespace {
 
 namespace fs = std::filesystem;
@@ -79,4 +79,4 @@ std::string library_file(const std::string &name) {
   return where;
 }
 
-}  // namespace ostrel_replay
+}  // namespace ostrel::replay

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace ostrel_replay {
+namespace ostrel::replay {
 
 // The first that exists of: the library beside the executable, the library
 // at its place relative to the executable in the build tree, and in an
@@ -17,4 +17,4 @@ std::string default_library_path();
 // where it looked when no such file exists.
 std::string library_file(const std::string &name);
 
-}  // namespace ostrel_replay
+}  // namespace ostrel::replay

@@ -25,13 +25,13 @@
 #include "library_location.hpp"
 #include "ostrel/parameter_set.hpp"
 #include "row_writer.hpp"
-#include "support/file_identity.hpp"
-#include "support/output_file.hpp"
-#include "support/partial_files.hpp"
+#include "hosts/common/file_identity.hpp"
+#include "hosts/common/output_file.hpp"
+#include "hosts/common/partial_files.hpp"
 
 namespace {
 
-using namespace ostrel_replay;
+using namespace ostrel::replay;
 
 const char *const kDescription =
     "ostrel-replay: runs the controller library on recorded measurements.\n"
@@ -99,10 +99,10 @@ std::unique_ptr<std::istream> open_input(const std::string &path) {
 void refuse_output_over_input(const Options &options) {
   const bool fromStdin = options.input == "-";
   const bool toStdout = options.output == "-";
-  const ostrel_tools::FileIdentity input = fromStdin ? ostrel_tools::identity_of_descriptor(0)
-                                                     : ostrel_tools::identity_of_path(options.input);
-  const ostrel_tools::FileIdentity output = toStdout ? ostrel_tools::identity_of_descriptor(1)
-                                                     : ostrel_tools::identity_of_path(options.output);
+  const ostrel::host::FileIdentity input = fromStdin ? ostrel::host::identity_of_descriptor(0)
+                                                     : ostrel::host::identity_of_path(options.input);
+  const ostrel::host::FileIdentity output = toStdout ? ostrel::host::identity_of_descriptor(1)
+                                                     : ostrel::host::identity_of_path(options.output);
   if (input.same_as(output)) {
     throw std::runtime_error("the output " + (toStdout ? std::string("(standard output)") : options.output) +
                              " is the input file " + (fromStdin ? std::string("(standard input)") : options.input) +
@@ -117,7 +117,7 @@ std::string count_text_before(std::size_t count) {
 std::string rows_text(std::size_t count) { return count == 1 ? "1 row" : std::to_string(count) + " rows"; }
 
 // How far the run got, for a message about a fault in the input.
-std::string progress_after_input_fault(std::size_t written, const ostrel_tools::OutputFile &output) {
+std::string progress_after_input_fault(std::size_t written, const ostrel::host::OutputFile &output) {
   if (output.written_in_place()) {
     return count_text_before(written);
   }
@@ -170,8 +170,9 @@ void replay(const Options &options) {
   }
   const ColumnLayout layout(row, reader.source());
 
-  std::unique_ptr<ostrel_tools::OutputFile> output =
-      toStdout ? std::make_unique<ostrel_tools::OutputFile>() : std::make_unique<ostrel_tools::OutputFile>(options.output);
+  using ostrel::host::OutputFile;
+  std::unique_ptr<OutputFile> output =
+      toStdout ? std::make_unique<OutputFile>() : std::make_unique<OutputFile>(options.output);
   RowWriter writer(*output, options.hex);
   std::size_t written = 0;
   try {
@@ -181,12 +182,12 @@ void replay(const Options &options) {
       const Measurement inputs = layout.measurement(row);
       const Ostrel_Outputs commands = controller.step(inputs);
       writer.row(layout.passed_through_cells(row), inputs, commands.PitchCmd, commands.TorqueCmd);
-      ostrel_tools::set_progress(++written);
+      ostrel::host::set_progress(++written);
     }
     output->commit();
   } catch (const InputError &error) {
     throw InputError(std::string(error.what()) + "; " + progress_after_input_fault(written, *output));
-  } catch (const ostrel_tools::OutputError &error) {
+  } catch (const ostrel::host::OutputError &error) {
     throw std::runtime_error(std::string(error.what()) + "; stopped after " + rows_text(written) +
                              (output->written_in_place() ? "" : ", the output is removed"));
   }
@@ -197,8 +198,8 @@ void replay(const Options &options) {
 
 int main(int argc, char **argv) {
   use_binary_standard_streams();
-  ostrel_tools::remove_partial_files_on_stop("ostrel-replay");
-  ostrel_tools::set_progress_unit("rows written");
+  ostrel::host::remove_partial_files_on_stop("ostrel-replay");
+  ostrel::host::set_progress_unit("rows written");
   Options options;
   options.library = default_library_path();
 

@@ -1,8 +1,8 @@
 #include "row_writer.hpp"
 
-#include "support/number_text.hpp"
+#include "hosts/common/number_text.hpp"
 
-namespace ostrel_replay {
+namespace ostrel::replay {
 namespace {
 
 bool needs_quotes(const std::string &text) {
@@ -37,7 +37,7 @@ std::string csv_cell(const std::string &text) {
   return quoted + "\"";
 }
 
-RowWriter::RowWriter(ostrel_tools::OutputFile &out, bool withBits) : out_(out), withBits_(withBits) {}
+RowWriter::RowWriter(ostrel::host::OutputFile &out, bool withBits) : out_(out), withBits_(withBits) {}
 
 void RowWriter::header(const std::vector<std::string> &passedThroughNames) {
   std::vector<std::string> cells;
@@ -58,11 +58,11 @@ void RowWriter::row(const std::vector<std::string> &passedThroughCells, const Me
   }
   const double values[] = {inputs.rotorSpeed, inputs.windSpeed, pitchCmd, torqueCmd};
   for (double value : values) {
-    cells.push_back(ostrel_text::seventeen_digits_text(value));
+    cells.push_back(ostrel::host::seventeen_digits_text(value));
   }
   if (withBits_) {
     for (double value : values) {
-      cells.push_back(ostrel_text::bits_text(value));
+      cells.push_back(ostrel::host::bits_text(value));
     }
   }
   write_line(joined(cells));
@@ -74,4 +74,4 @@ void RowWriter::write_line(std::string line) {
   out_.flush();
 }
 
-}  // namespace ostrel_replay
+}  // namespace ostrel::replay

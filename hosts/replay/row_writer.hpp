@@ -7,23 +7,23 @@
 #include <vector>
 
 #include "column_layout.hpp"
-#include "support/output_file.hpp"
+#include "hosts/common/output_file.hpp"
 
-namespace ostrel_replay {
+namespace ostrel::replay {
 
 class RowWriter {
  public:
-  RowWriter(ostrel_tools::OutputFile &out, bool withBits);
+  RowWriter(ostrel::host::OutputFile &out, bool withBits);
 
   void header(const std::vector<std::string> &passedThroughNames);
   void row(const std::vector<std::string> &passedThroughCells, const Measurement &inputs, double pitchCmd,
            double torqueCmd);
 
  private:
-  // Throws ostrel_tools::OutputError naming the output and the reason.
+  // Throws ostrel::host::OutputError naming the output and the reason.
   void write_line(std::string line);
 
-  ostrel_tools::OutputFile &out_;
+  ostrel::host::OutputFile &out_;
   bool withBits_;
 };
 
@@ -31,4 +31,4 @@ class RowWriter {
 // ends with a blank, so that it reads back as it was.
 std::string csv_cell(const std::string &text);
 
-}  // namespace ostrel_replay
+}  // namespace ostrel::replay

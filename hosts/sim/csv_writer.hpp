@@ -6,7 +6,7 @@
 #include <string>
 
 #include "simulation.hpp"
-#include "support/output_file.hpp"
+#include "hosts/common/output_file.hpp"
 
 namespace ostrel::sim {
 
@@ -22,7 +22,7 @@ class CsvWriter {
   void complete();
   void commit();
 
-  ostrel_tools::OutputFile &file() { return file_; }
+  ostrel::host::OutputFile &file() { return file_; }
 
   static const char *header();
   static std::uint64_t header_size(bool withTrip = false);
@@ -30,7 +30,7 @@ class CsvWriter {
   static std::uint64_t longest_row(double duration, bool withTrip = false);
 
  private:
-  ostrel_tools::OutputFile file_;
+  ostrel::host::OutputFile file_;
   std::string buffer_;
   bool withTrip_;
 };

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "support/output_file.hpp"
+#include "hosts/common/output_file.hpp"
 
 namespace ostrel::sim {
 
 namespace {
 
-using ostrel_tools::OutputFile;
+using ostrel::host::OutputFile;
 
 std::vector<double> row_times(const Scenario &s) {
   std::vector<double> times{0.0, s.duration};

@@ -29,9 +29,9 @@
 #include "turbine_file.hpp"
 #include "wind_file.hpp"
 #include "ostrel/parameter_file.hpp"
-#include "support/file_identity.hpp"
-#include "support/output_file.hpp"
-#include "support/partial_files.hpp"
+#include "hosts/common/file_identity.hpp"
+#include "hosts/common/output_file.hpp"
+#include "hosts/common/partial_files.hpp"
 
 namespace {
 
@@ -179,7 +179,7 @@ constexpr std::size_t plotColumns = 1600;
 void remove_earlier_output(const std::string &path) {
   std::error_code error;
   std::filesystem::remove(path, error);
-  if (error) throw ostrel_tools::OutputError(path + ": cannot remove the earlier run's file: " + error.message());
+  if (error) throw ostrel::host::OutputError(path + ": cannot remove the earlier run's file: " + error.message());
 }
 
 // An output that is one of the inputs would destroy it: refuse before
@@ -193,10 +193,10 @@ void refuse_outputs_over_inputs(const Options &o, const std::vector<std::string>
   if (o.turbineFile) inputs.emplace_back("the turbine file", *o.turbineFile);
   if (!o.noPlot && !o.writeWind) inputs.emplace_back("the plot script", o.plotScript);
   for (const auto &[what, input] : inputs) {
-    const ostrel_tools::FileIdentity in = ostrel_tools::identity_of_path(input);
+    const ostrel::host::FileIdentity in = ostrel::host::identity_of_path(input);
     for (const std::string &output : outputs) {
-      if (in.same_as(ostrel_tools::identity_of_path(output))) {
-        throw ostrel_tools::OutputError("the output " + output + " is " + what + " " + input +
+      if (in.same_as(ostrel::host::identity_of_path(output))) {
+        throw ostrel::host::OutputError("the output " + output + " is " + what + " " + input +
                                         "; " + advice);
       }
     }
@@ -246,12 +246,12 @@ std::string simulate_into(const Turbine &turbine, const Scenario &scenario, cons
     });
     progress.finish();
     csv.complete();
-  } catch (const ostrel_tools::OutputError &e) {
+  } catch (const ostrel::host::OutputError &e) {
     progress.finish();
     char simulated[64];
     std::snprintf(simulated, sizeof simulated, "%.2f of %.2f s", static_cast<double>(step) * controlPeriod,
                   scenario.duration);
-    throw ostrel_tools::OutputError(std::string(e.what()) + "; stopped after " + simulated +
+    throw ostrel::host::OutputError(std::string(e.what()) + "; stopped after " + simulated +
                                     " simulated, no output written");
   }
   return "Wind: " + scenario.description + "\n" + run_inputs(o, settings, turbine) + summary.table();
@@ -289,10 +289,10 @@ int run(const Options &o) {
 
   std::error_code error;
   std::filesystem::create_directories(o.outDir, error);
-  if (error) throw ostrel_tools::OutputError(o.outDir + ": cannot create the output folder: " + error.message());
+  if (error) throw ostrel::host::OutputError(o.outDir + ": cannot create the output folder: " + error.message());
 
   // The plot script starts now and imports matplotlib while the run goes on.
-  std::optional<ostrel_tools::OutputFile> png;
+  std::optional<ostrel::host::OutputFile> png;
   std::optional<PlotProcess> plot;
   if (!o.noPlot) {
     png.emplace(pngPath);
@@ -302,25 +302,25 @@ int run(const Options &o) {
   CsvWriter csv(csvPath, o.supervised);
   PlotReduction plotted(scenario.duration, plotColumns);
   const std::string table = simulate_into(turbine, scenario, settings, plan, o, csv, plotted);
-  ostrel_tools::OutputFile summaryFile(summaryPath);
+  ostrel::host::OutputFile summaryFile(summaryPath);
   summaryFile.write(table + "\n" + model_description(turbine));
   summaryFile.complete();
 
   // The outputs take their places together, or an earlier run's stay.
   const auto commit_outputs = [&](bool withPlot) {
-    const ostrel_tools::StopSignalsHeld held;
+    const ostrel::host::StopSignalsHeld held;
     if (!withPlot) remove_earlier_output(pngPath);
     csv.commit();
     summaryFile.commit();
     if (withPlot) png->commit();
-    ostrel_tools::set_progress_phase("with its outputs written");
+    ostrel::host::set_progress_phase("with its outputs written");
   };
   if (!plot) {
     commit_outputs(false);
     if (!o.quiet) std::cout << table << "\nWrote " << csvPath << ", " << summaryPath << "\n";
     return 0;
   }
-  ostrel_tools::set_progress_phase("while drawing the plot");
+  ostrel::host::set_progress_phase("while drawing the plot");
   try {
     plot->draw(plotted.text());
   } catch (const PlotError &e) {
@@ -336,8 +336,8 @@ int run(const Options &o) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  ostrel_tools::remove_partial_files_on_stop("ostrel-sim");
-  ostrel_tools::set_progress_unit("steps simulated");
+  ostrel::host::remove_partial_files_on_stop("ostrel-sim");
+  ostrel::host::set_progress_unit("steps simulated");
   Options options;
   CLI::App app{"ostrel-sim: the Ostrel controller in a closed loop with a one-degree-of-freedom 15 MW rotor.\n"
                "Without a wind option it runs the " + default_scenario_description(1) + ".",

@@ -9,8 +9,8 @@
 #include <limits>
 #include <string>
 
-#include "support/number_text.hpp"
-#include "support/visible_text.hpp"
+#include "hosts/common/number_text.hpp"
+#include "hosts/common/visible_text.hpp"
 
 namespace ostrel::sim {
 
@@ -33,12 +33,12 @@ CLI::Validator number_check(const OptionRange &range, bool lowestIncluded) {
   return CLI::Validator(
       [range, lowestIncluded, requirement](std::string &text) -> std::string {
         double value = 0.0;
-        const std::string fault = ostrel_text::parse_number(text, value);
+        const std::string fault = ostrel::host::parse_number(text, value);
         if (!fault.empty()) return fault;
-        if (!std::isfinite(value)) return ostrel_tools::visible(text) + " is not a finite number";
+        if (!std::isfinite(value)) return ostrel::host::visible(text) + " is not a finite number";
         const bool aboveLowest = lowestIncluded ? value >= range.lowest : value > range.lowest;
         if (!aboveLowest || value > range.highest) {
-          return ostrel_tools::visible(text) + " is out of its range, " + requirement;
+          return ostrel::host::visible(text) + " is out of its range, " + requirement;
         }
         return "";
       },
@@ -64,7 +64,7 @@ CLI::Validator positive_count() {
       [](std::string &text) -> std::string {
         std::uint64_t value = 0;
         if (!whole_number(text, std::numeric_limits<unsigned>::max(), value) || value < 1) {
-          return ostrel_tools::visible(text) + " is not a whole number from 1 to " +
+          return ostrel::host::visible(text) + " is not a whole number from 1 to " +
                  std::to_string(std::numeric_limits<unsigned>::max());
         }
         return "";
@@ -77,7 +77,7 @@ CLI::Validator seed_number() {
       [](std::string &text) -> std::string {
         std::uint64_t value = 0;
         if (!whole_number(text, std::numeric_limits<std::uint64_t>::max(), value)) {
-          return ostrel_tools::visible(text) + " is not a whole number from 0 to 2^64 - 1";
+          return ostrel::host::visible(text) + " is not a whole number from 0 to 2^64 - 1";
         }
         return "";
       },
@@ -87,7 +87,7 @@ CLI::Validator seed_number() {
 CLI::Validator size_in_bytes() {
   return CLI::Validator(
       [](std::string &text) -> std::string {
-        const std::string fault = ostrel_tools::visible(text) +
+        const std::string fault = ostrel::host::visible(text) +
                                   " is not a size from 0 bytes to 1 PB (a whole number of bytes, or a number "
                                   "with kB, MB, GB, TB or PB)";
         std::size_t digits = 0;
@@ -104,7 +104,7 @@ CLI::Validator size_in_bytes() {
           double bytes;
         } units[] = {{"", 1.0}, {"b", 1.0}, {"kb", 1e3}, {"mb", 1e6}, {"gb", 1e9}, {"tb", 1e12}, {"pb", 1e15}};
         double value = 0.0;
-        if (digits == 0 || !ostrel_text::parse_double(text.substr(0, digits), value)) return fault;
+        if (digits == 0 || !ostrel::host::parse_double(text.substr(0, digits), value)) return fault;
         for (const auto &u : units) {
           if (unit != u.name) continue;
           const double bytes = std::floor(value * u.bytes);

@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "support/partial_files.hpp"
+#include "hosts/common/partial_files.hpp"
 
 #ifndef OSTREL_SIM_PLOT_SCRIPT_FROM_PROGRAM
 #error "OSTREL_SIM_PLOT_SCRIPT_FROM_PROGRAM must give the plot script's path relative to the program's folder"
@@ -93,7 +93,7 @@ bool PlotProcess::start(const std::string &python) {
   }
   pid_ = pid;
   input_ = fds[1];
-  ostrel_tools::set_child_process(pid_);
+  ostrel::host::set_child_process(pid_);
   return true;
 }
 
@@ -106,7 +106,7 @@ int PlotProcess::finish(const std::string &data) {
   do {
     reaped = ::waitpid(static_cast<pid_t>(pid_), &status, 0);
   } while (reaped < 0 && errno == EINTR);
-  ostrel_tools::set_child_process(0);
+  ostrel::host::set_child_process(0);
   pid_ = 0;
   if (reaped < 0) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -120,7 +120,7 @@ void PlotProcess::stop() {
   int status = 0;
   while (::waitpid(static_cast<pid_t>(pid_), &status, 0) < 0 && errno == EINTR) {
   }
-  ostrel_tools::set_child_process(0);
+  ostrel::host::set_child_process(0);
   pid_ = 0;
 }
 

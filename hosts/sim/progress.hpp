@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "support/partial_files.hpp"
+#include "hosts/common/partial_files.hpp"
 
 namespace ostrel::sim {
 
@@ -21,7 +21,7 @@ class ProgressLine {
   // Called once per step; cheap between updates. Also keeps the count that
   // a message after Ctrl-C gives.
   void step(std::uint64_t done) {
-    ostrel_tools::set_progress(done);
+    ostrel::host::set_progress(done);
     if (done >= nextCheck_) update(done);
   }
   // Clears the line.

@@ -8,8 +8,8 @@
 
 #include "kaimal.hpp"
 #include "option_ranges.hpp"
-#include "support/number_text.hpp"
-#include "support/visible_text.hpp"
+#include "hosts/common/number_text.hpp"
+#include "hosts/common/visible_text.hpp"
 #include "wind_condition.hpp"
 #include "wind_file.hpp"
 
@@ -28,8 +28,8 @@ std::string show(double value) {
 
 double parse_number(const std::string &option, const std::string &text) {
   double value = 0.0;
-  if (!ostrel_text::parse_double(text, value) || !std::isfinite(value)) {
-    throw ScenarioError(option + ": " + ostrel_tools::visible(text) + " is not a finite number");
+  if (!ostrel::host::parse_double(text, value) || !std::isfinite(value)) {
+    throw ScenarioError(option + ": " + ostrel::host::visible(text) + " is not a finite number");
   }
   return value;
 }
@@ -37,7 +37,8 @@ double parse_number(const std::string &option, const std::string &text) {
 // "A:B" into two numbers.
 std::pair<double, double> parse_pair(const std::string &option, const std::string &text, const char *form) {
   const auto colon = text.find(':');
-  if (colon == std::string::npos) throw ScenarioError(option + ": " + ostrel_tools::visible(text) + " is not of the form " + form);
+  if (colon == std::string::npos)
+    throw ScenarioError(option + ": " + ostrel::host::visible(text) + " is not of the form " + form);
   return {parse_number(option, text.substr(0, colon)), parse_number(option, text.substr(colon + 1))};
 }
 

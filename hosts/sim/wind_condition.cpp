@@ -8,8 +8,8 @@
 #include "iec_wind.hpp"
 #include "kaimal.hpp"
 #include "option_ranges.hpp"
-#include "support/number_text.hpp"
-#include "support/visible_text.hpp"
+#include "hosts/common/number_text.hpp"
+#include "hosts/common/visible_text.hpp"
 
 namespace ostrel::sim {
 
@@ -25,12 +25,12 @@ std::string show(double value) {
 
 double hub_speed(const std::string &text) {
   double value = 0.0;
-  if (!ostrel_text::parse_double(text, value) || !std::isfinite(value) || !(value > 0.0)) {
-    throw ScenarioError(option + ": hub wind speed " + ostrel_tools::visible(text) + " is not a positive number");
+  if (!ostrel::host::parse_double(text, value) || !std::isfinite(value) || !(value > 0.0)) {
+    throw ScenarioError(option + ": hub wind speed " + ostrel::host::visible(text) + " is not a positive number");
   }
   if (value > windSpeedRange.highest) {
-    throw ScenarioError(option + ": hub wind speed " + ostrel_tools::visible(text) + " is above the " + show(windSpeedRange.highest) +
-                        " m/s a run takes at most");
+    throw ScenarioError(option + ": hub wind speed " + ostrel::host::visible(text) + " is above the " +
+                        show(windSpeedRange.highest) + " m/s a run takes at most");
   }
   return value;
 }

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "support/number_text.hpp"
-#include "support/text_lines.hpp"
-#include "support/visible_text.hpp"
+#include "hosts/common/number_text.hpp"
+#include "hosts/common/text_lines.hpp"
+#include "hosts/common/visible_text.hpp"
 
 namespace ostrel::sim {
 
@@ -55,9 +55,9 @@ bool blank_line(const std::string &line) {
 
 // A finite number, or an empty reason.
 std::string finite_number(const std::string &text, double &value) {
-  const std::string fault = ostrel_text::parse_number(text, value);
+  const std::string fault = ostrel::host::parse_number(text, value);
   if (!fault.empty()) return fault;
-  if (!std::isfinite(value)) return ostrel_tools::visible(text) + " is not a finite number";
+  if (!std::isfinite(value)) return ostrel::host::visible(text) + " is not a finite number";
   return "";
 }
 
@@ -109,8 +109,8 @@ struct Points {
 // the previous one (column 1).
 void add_point(const LineError &at, Points &points, const Field &timeField, double time, double speed) {
   if (!points.values.empty() && !(time > points.values.back().time)) {
-    at.fail(0, "time " + ostrel_tools::visible(timeField.text) + " s does not follow the previous time " +
-                   ostrel_tools::visible(points.lastTimeText) + " s");
+    at.fail(0, "time " + ostrel::host::visible(timeField.text) + " s does not follow the previous time " +
+                   ostrel::host::visible(points.lastTimeText) + " s");
   }
   points.values.push_back(WindPoint{time, speed});
   points.lastTimeText = timeField.text;
@@ -122,7 +122,7 @@ template <typename ReadLine>
 std::vector<WindPoint> read_lines(const std::string &path, const std::string &comments, ReadLine readLine) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw WindFileError(path + ": cannot open the wind file");
-  ostrel_tools::TextLines lines(in);
+  ostrel::host::TextLines lines(in);
   Points points;
   std::string line;
   try {
@@ -145,7 +145,7 @@ std::vector<WindPoint> read_csv(const std::string &path) {
   bool firstDataLine = true;
   char separator = ',';
   return read_lines(path, "#", [&](const LineError &at, const std::string &line, Points &points) {
-    if (firstDataLine) separator = ostrel_tools::separator_of(line);
+    if (firstDataLine) separator = ostrel::host::separator_of(line);
     const std::vector<Field> fields = split_separated(line, separator);
     // a header names its columns: a first field without a digit
     const bool header = firstDataLine && fields[0].text.find_first_of("0123456789") == std::string::npos;
@@ -154,11 +154,11 @@ std::vector<WindPoint> read_csv(const std::string &path) {
     if (fields.size() != 2) {
       at.fail("expected 2 columns (time, wind speed) separated by " +
               std::string(separator == '\t' ? "tabs" : "commas") + ", found " + std::to_string(fields.size()) +
-              " in " + ostrel_tools::visible(line));
+              " in " + ostrel::host::visible(line));
     }
     const double time = number_in(at, fields[0], 0);
     const double speed = number_in(at, fields[1], 1);
-    if (speed < 0.0) at.fail(1, "wind speed " + ostrel_tools::visible(fields[1].text) + " m/s is negative");
+    if (speed < 0.0) at.fail(1, "wind speed " + ostrel::host::visible(fields[1].text) + " m/s is negative");
     add_point(at, points, fields[0], time, speed);
   });
 }
@@ -169,15 +169,15 @@ std::vector<WindPoint> read_hub_height(const std::string &path) {
     if (fields.size() != hubHeightColumns) {
       at.fail("expected 8 columns (time, horizontal speed, direction, vertical speed, horizontal shear, "
               "vertical shear, linear vertical shear, gust speed), found " +
-              std::to_string(fields.size()) + " in " + ostrel_tools::visible(line));
+              std::to_string(fields.size()) + " in " + ostrel::host::visible(line));
     }
     double values[hubHeightColumns];
     for (std::size_t c = 0; c < hubHeightColumns; ++c) values[c] = number_in(at, fields[c], c);
     const double speed = values[horizontalSpeedColumn] + values[gustSpeedColumn];
     if (speed < 0.0) {
       at.fail("columns 2 and 8: the hub wind, horizontal speed " +
-              ostrel_tools::visible(fields[horizontalSpeedColumn].text) + " plus gust speed " +
-              ostrel_tools::visible(fields[gustSpeedColumn].text) + ", is " + show(speed) + " m/s, negative");
+              ostrel::host::visible(fields[horizontalSpeedColumn].text) + " plus gust speed " +
+              ostrel::host::visible(fields[gustSpeedColumn].text) + ", is " + show(speed) + " m/s, negative");
     }
     add_point(at, points, fields[0], values[0], speed);
   });

@@ -7,7 +7,7 @@
 // the host's own code normally runs; the exported face sets none itself.
 #include "Ostrel.h"
 
-#include "law/law.hpp"
+#include "law/step.hpp"
 #include "parameters/builtin_set.hpp"
 
 extern "C" {

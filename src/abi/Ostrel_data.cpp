@@ -2,6 +2,6 @@
 // record every controller runs on when the library is compiled. A constant
 // initialized by a constant expression: in read-only storage from load on.
 #include "Ostrel.h"
-#include "law/parameter_record.hpp"
+#include "law/record/parameter_record.hpp"
 
 extern "C" const Ostrel_Parameters Ostrel_ConstP = ostrel::kParameterRecord;

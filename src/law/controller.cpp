@@ -4,7 +4,7 @@
 #include <new>
 
 #include "guard/floating_point_environment.hpp"
-#include "law/law.hpp"
+#include "law/step.hpp"
 #include "law/spline_preparation.hpp"
 #include "parameters/builtin_fingerprint.hpp"
 

@@ -1,6 +1,6 @@
 // The control law: initialization and the step, the blocks in their order.
 #include "law/conditioning.hpp"
-#include "law/law.hpp"
+#include "law/step.hpp"
 #include "law/pitch_loop.hpp"
 #include "law/rate_limiter.hpp"
 #include "law/spline_preparation.hpp"

@@ -3,7 +3,7 @@
 // schedule. The exported library runs it; Controller() copies it.
 #pragma once
 
-#include "law/parameter_record.hpp"
+#include "law/record/parameter_record.hpp"
 #include "ostrel/parameter_set.hpp"
 #include "ostrel/tuning.hpp"
 

@@ -1,6 +1,6 @@
 // The fingerprint as text, 16 lower-case hex digits, and the marker a
 // library file carries so that a tool can read which set it was built with
-// without loading it (library_fingerprint() in support/ finds it).
+// without loading it (library_fingerprint() in hosts/common/ finds it).
 #pragma once
 
 #include <cstdint>

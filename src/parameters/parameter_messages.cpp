@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "support/visible_text.hpp"
+#include "hosts/common/visible_text.hpp"
 
 namespace ostrel {
 namespace parameter_messages {
@@ -15,13 +15,13 @@ constexpr std::size_t kMaxDescriptionBytes = 200;
 // not fit, with "..." when something was left out; invisible characters named.
 std::string shortened(std::string_view text, std::size_t limit) {
   if (text.size() <= limit) {
-    return ostrel_tools::visible_characters(std::string(text));
+    return ostrel::host::visible_characters(std::string(text));
   }
   std::size_t end = limit;
   while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0U) == 0x80U) {
     --end;
   }
-  return ostrel_tools::visible_characters(std::string(text.substr(0, end))) + "...";
+  return ostrel::host::visible_characters(std::string(text.substr(0, end))) + "...";
 }
 
 }  // namespace

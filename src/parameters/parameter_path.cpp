@@ -13,7 +13,7 @@
 
 #include "ostrel/parameter_file.hpp"
 #include "parameter_messages.hpp"
-#include "support/visible_text.hpp"
+#include "hosts/common/visible_text.hpp"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -103,7 +103,7 @@ std::string read_whole(int file, std::string &text) {
 }  // namespace
 
 bool read_parameter_set(const std::string &path, ParameterSet &set, std::string &error) {
-  const std::string shown = ostrel_tools::visible_characters(path);
+  const std::string shown = ostrel::host::visible_characters(path);
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) {
     error = parameter_messages::unlocated(shown, system_error("cannot read"));

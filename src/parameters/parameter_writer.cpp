@@ -7,7 +7,7 @@
 
 #include "ostrel/parameter_file.hpp"
 #include "parameter_layout.hpp"
-#include "support/visible_text.hpp"
+#include "hosts/common/visible_text.hpp"
 
 namespace ostrel {
 namespace {
@@ -51,7 +51,7 @@ std::string basic_string(std::string_view text) {
       quoted += bytes[at++];
     } else {
       std::uint32_t point = 0;
-      const std::size_t length = ostrel_tools::visible_detail::decode_utf8(bytes, at, point);
+      const std::size_t length = ostrel::host::visible_detail::decode_utf8(bytes, at, point);
       if (length == 0) {
         quoted += "\xEF\xBF\xBD";
         ++at;

@@ -247,7 +247,7 @@ def debug_signal_columns_hpp(outputs):
         "// The header's names of the appended columns, each after a comma.",
         "#define OSTREL_DEBUG_SIGNAL_COLUMNS \"%s\"" % "".join("," + o.c for o in appended),
         "",
-        "namespace ostrel_discon {",
+        "namespace ostrel::discon {",
         "",
         "constexpr int kDebugSignalColumns = %d;" % len(appended),
         "",
@@ -259,7 +259,7 @@ def debug_signal_columns_hpp(outputs):
         "  return at;",
         "}",
         "",
-        "}  // namespace ostrel_discon",
+        "}  // namespace ostrel::discon",
         "",
     ])
 

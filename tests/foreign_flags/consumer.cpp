@@ -23,9 +23,11 @@
 #include <string>
 
 #include "ostrel/controller.hpp"
-#include "support/golden_file.hpp"
+#include "tests/kit/golden_file.hpp"
 
 namespace {
+
+namespace golden = ostrel::testing::golden;
 
 // 0.1 x 10 - 1 in this translation unit: 0.0 with one rounding per operation,
 // 2^-54 when the multiply and the add are fused.

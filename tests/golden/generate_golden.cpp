@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "support/golden_file.hpp"
+#include "tests/kit/golden_file.hpp"
 #include "ostrel/controller.hpp"
 #include "ostrel/pi.hpp"
 
 namespace {
+
+namespace golden = ostrel::testing::golden;
 
 using ostrel::kPi;
 

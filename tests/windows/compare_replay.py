@@ -20,8 +20,8 @@ import os
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-from support import golden_file  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "kit"))
+import golden_file  # noqa: E402
 
 # (RotorSpeed, WindSpeed) as text, read by both tools.
 HARD_CASES = [

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "support/shared_library.hpp"
+#include "hosts/common/library_handle.hpp"
 
 namespace {
 
@@ -70,7 +70,7 @@ int call(Discon discon, std::vector<float> &swap, float status, int k, const std
 }
 
 Demands run(const std::string &library, const std::string &parameterFile) {
-  const ostrel_tools::SharedLibrary lib(library);  // a fresh load: a turbine of its own
+  const ostrel::host::LibraryHandle lib(library);  // a fresh load: a turbine of its own
   const auto discon = lib.function<Discon>("DISCON");
   std::vector<float> swap(kRecords, 0.0f);
   Demands d;

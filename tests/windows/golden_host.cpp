@@ -9,8 +9,8 @@
 #include <string>
 
 #include "golden_replay.hpp"
-#include "support/exported_controller.hpp"
-#include "support/shared_library.hpp"
+#include "hosts/common/bound_exports.hpp"
+#include "hosts/common/library_handle.hpp"
 
 int main(int argc, char **argv) {
   if (argc < 3) {
@@ -19,14 +19,14 @@ int main(int argc, char **argv) {
   }
   try {
     for (int i = 2; i < argc; ++i) {
-      const ostrel_tools::SharedLibrary dll(argv[1]);
-      const std::string missing = ostrel_tools::missing_exports(dll);
+      const ostrel::host::LibraryHandle dll(argv[1]);
+      const std::string missing = ostrel::host::missing_exports(dll);
       if (!missing.empty()) {
         throw std::runtime_error(dll.path() + " does not export " + missing);
       }
-      const ostrel_tools::ExportedController controller = ostrel_tools::bind_exported_controller(dll);
-      windows_host::check_load_time_contents(controller);
-      const std::size_t rows = windows_host::replay(controller, argv[i]);
+      const ostrel::host::BoundExports controller = ostrel::host::bind_exports(dll);
+      ostrel::testing::check_load_time_contents(controller);
+      const std::size_t rows = ostrel::testing::replay(controller, argv[i]);
       std::printf("%s: %zu rows bit-identical\n", argv[i], rows);
     }
   } catch (const std::exception &e) {

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "Ostrel.h"
-#include "support/bit_pattern.hpp"
-#include "support/exported_controller.hpp"
-#include "support/golden_file.hpp"
+#include "tests/kit/bit_pattern.hpp"
+#include "hosts/common/bound_exports.hpp"
+#include "tests/kit/golden_file.hpp"
 
-namespace windows_host {
+namespace ostrel::testing {
 
-using ostrel_tools::ExportedController;
+using ostrel::host::BoundExports;
 
 inline bool all_zero(const void *record, std::size_t size) {
   const unsigned char *bytes = static_cast<const unsigned char *>(record);
@@ -38,7 +38,7 @@ inline bool read_only_page(const void *address) {
 
 // Before any initialization: writable records all-zero, Ostrel_M pointing at
 // Ostrel_M_, both read-only records on read-only pages.
-inline void check_load_time_contents(const ExportedController &c) {
+inline void check_load_time_contents(const BoundExports &c) {
   const struct {
     const char *name;
     const void *record;
@@ -64,7 +64,7 @@ inline void check_load_time_contents(const ExportedController &c) {
 }
 
 // Replays one trajectory; returns the number of rows, throws at the first difference.
-inline std::size_t replay(const ExportedController &c, const std::string &path) {
+inline std::size_t replay(const BoundExports &c, const std::string &path) {
   const std::vector<golden::Row> rows = golden::read_file(path);
   if (rows.empty()) {
     throw std::runtime_error(path + ": no rows");
@@ -82,14 +82,14 @@ inline std::size_t replay(const ExportedController &c, const std::string &path) 
     }
     const golden::Row got = golden::snapshot(want.action, *c.u, *c.y, *c.dw);
     for (std::size_t k = 0; k < golden::kValueCount; ++k) {
-      if (!ostrel_tools::same_bits(got.values[k], want.values[k])) {
+      if (!same_bits(got.values[k], want.values[k])) {
         throw std::runtime_error(path + ": row " + std::to_string(r) + " (" + want.action + "), " +
-                                 golden::value_names()[k] + ": got " + ostrel_tools::describe_bits(got.values[k]) + ", stored " +
-                                 ostrel_tools::describe_bits(want.values[k]));
+                                 golden::value_names()[k] + ": got " + describe_bits(got.values[k]) + ", stored " +
+                                 describe_bits(want.values[k]));
       }
     }
   }
   return rows.size();
 }
 
-}  // namespace windows_host
+}  // namespace ostrel::testing

@@ -14,7 +14,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: linked_host GOLDEN_CSV\n");
     return 2;
   }
-  ostrel_tools::ExportedController controller;
+  ostrel::host::BoundExports controller;
   controller.initialize = Ostrel_initialize;
   controller.step = Ostrel_step;
   controller.terminate = Ostrel_terminate;
@@ -25,8 +25,8 @@ int main(int argc, char **argv) {
   controller.modelRecord = &Ostrel_M_;
   controller.modelPointer = &Ostrel_M;
   try {
-    windows_host::check_load_time_contents(controller);
-    const std::size_t rows = windows_host::replay(controller, argv[1]);
+    ostrel::testing::check_load_time_contents(controller);
+    const std::size_t rows = ostrel::testing::replay(controller, argv[1]);
     std::printf("%s: %zu rows bit-identical\n", argv[1], rows);
   } catch (const std::exception &e) {
     std::fprintf(stderr, "linked_host: %s\n", e.what());

@@ -22,7 +22,8 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "%s\n", error);
     return 1;
   }
-  const std::string difference = parameter_tests::first_difference(set->set, parameter_tests::builtin_set());
+  const std::string difference =
+      ostrel::parameters::testing::first_difference(set->set, ostrel::parameters::testing::builtin_set());
   ostrel_parameters_free(set);
   if (!difference.empty()) {
     std::fprintf(stderr, "%s: %s\n", argv[1], difference.c_str());

@@ -27,13 +27,13 @@
 #include "ostrel/controller.hpp"
 #include "ostrel/parameter_set.hpp"
 #include "ostrel/supervisor.hpp"
-#include "support/library_copy.hpp"
-#include "support/shared_library.hpp"
+#include "tests/kit/library_file_copy.hpp"
+#include "hosts/common/library_handle.hpp"
 
 namespace {
 
-using discon_bench::DisconRun;
-using discon_bench::measurements;
+using ostrel::discon::bench::DisconRun;
+using ostrel::discon::bench::measurements;
 
 void guard_alone(benchmark::State &state) {
   for (auto _ : state) {
@@ -123,8 +123,8 @@ BENCHMARK(discon_step_without_supervisor);
 // measurements made beforehand.
 void supervisor_alone(benchmark::State &state) {
   ostrel::Supervisor s(ostrel::default_supervisor_limits(ostrel::builtin_parameters()));
-  std::vector<ostrel::SupervisorMeasurements> run(discon_bench::kMeasuredSteps);
-  for (int k = 0; k < discon_bench::kMeasuredSteps; ++k) {
+  std::vector<ostrel::SupervisorMeasurements> run(ostrel::discon::bench::kMeasuredSteps);
+  for (int k = 0; k < ostrel::discon::bench::kMeasuredSteps; ++k) {
     ostrel::SupervisorMeasurements &m = run[static_cast<std::size_t>(k)];
     measurements(k, m.rotorSpeedRpm, m.windSpeedMps);
     m.pitchDeg = 2.0;
@@ -171,8 +171,8 @@ std::vector<double> g_loadedNs[kLoadedCount];
 // A fresh copy of the library file for every run: a loaded copy holds one
 // controller, and some refuse a second start.
 void loaded_step(benchmark::State &state, const std::string &library, const std::string &inFile) {
-  const ostrel_tools::LibraryCopy copy(library);  // outlives the loaded library
-  const ostrel_tools::SharedLibrary loaded(copy.path());
+  const ostrel::testing::LibraryFileCopy copy(library);  // outlives the loaded library
+  const ostrel::host::LibraryHandle loaded(copy.path());
   auto *discon = reinterpret_cast<DisconFunction *>(loaded.require("DISCON"));
   {
     DisconRun run(inFile, discon);

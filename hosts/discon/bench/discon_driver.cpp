@@ -9,7 +9,7 @@
 #include <exception>
 
 #include "discon_run.hpp"
-#include "support/shared_library.hpp"
+#include "hosts/common/library_handle.hpp"
 
 int main(int argc, char **argv) {
   if (argc != 4) {
@@ -18,9 +18,9 @@ int main(int argc, char **argv) {
   }
   const long count = std::strtol(argv[3], nullptr, 10);
   try {
-    const ostrel_tools::SharedLibrary library(argv[1]);
+    const ostrel::host::LibraryHandle library(argv[1]);
     auto *discon = reinterpret_cast<DisconFunction *>(library.require("DISCON"));
-    discon_bench::DisconRun run(argv[2], discon);
+    ostrel::discon::bench::DisconRun run(argv[2], discon);
     for (long i = 0; i < 1000 + count; ++i) {
       run.step();
     }

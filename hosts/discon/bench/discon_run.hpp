@@ -12,7 +12,7 @@
 #include "discon.h"
 #include "ostrel/pi.hpp"
 
-namespace discon_bench {
+namespace ostrel::discon::bench {
 
 // Measurements of a turbine around its operating point, step k.
 inline void measurements(int k, double &rpm, double &wind) {
@@ -106,4 +106,4 @@ class DisconRun {
   char message_[256] = {};
 };
 
-}  // namespace discon_bench
+}  // namespace ostrel::discon::bench

@@ -11,7 +11,7 @@
 #include "ostrel/state_codec.hpp"
 #include "saved_fields.hpp"
 
-namespace discon_test {
+namespace ostrel::discon::testing {
 
 // The layout of a checkpoint of format version 4: a 44-byte header
 // (24-byte name, u32 version at 24, u64 state size at 28, u64 checksum at 36), then the state:
@@ -81,18 +81,18 @@ inline std::string resealed(std::string bytes) {
 // version 2 without the debug file's hash.
 inline std::string as_version(const std::string &bytes, uint32_t version) {
   const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
-  ostrel_discon::ByteReader path(data + kDebugPathAt, bytes.size() - kDebugPathAt);
+  ostrel::discon::ByteReader path(data + kDebugPathAt, bytes.size() - kDebugPathAt);
   const std::string debugFile = path.text();
   CodecPayload records;
   std::memcpy(&records, bytes.data() + codec_at(bytes) + kCodecHeadBytes, sizeof records);
-  ostrel_discon::ByteWriter w;
+  ostrel::discon::ByteWriter w;
   w.raw(bytes.data() + kGearboxRatioAt, 8 + 4 + 4);  // ratio, source, start mode
   w.raw(bytes.data() + kTimeAt, 4);
   w.raw(bytes.data() + kDebugLengthAt, 8);
   if (version == 3) {
     w.raw(bytes.data() + kDebugHashAt, 8);
   }
-  ostrel_discon::visit_saved_fields(records.inputs, records.outputs, records.states, ostrel_discon::SplineData::Left,
+  ostrel::discon::visit_saved_fields(records.inputs, records.outputs, records.states, ostrel::discon::SplineData::Left,
                                     [&w](const char *, const auto &field) { w.field(field); });
   w.text(debugFile);
   std::string older = bytes.substr(0, kHeaderBytes) + std::string(w.bytes().begin(), w.bytes().end());
@@ -100,4 +100,4 @@ inline std::string as_version(const std::string &bytes, uint32_t version) {
   return resealed(older);
 }
 
-}  // namespace discon_test
+}  // namespace ostrel::discon::testing

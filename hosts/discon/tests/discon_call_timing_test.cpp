@@ -10,7 +10,7 @@
 
 namespace {
 
-using ostrel_discon::CallTiming;
+using ostrel::discon::CallTiming;
 
 struct TimingCase {
   const char *name;
@@ -25,7 +25,7 @@ class DisconCallTiming : public ::testing::TestWithParam<TimingCase> {};
 
 TEST_P(DisconCallTiming, Classifies) {
   const TimingCase &c = GetParam();
-  EXPECT_EQ(ostrel_discon::classify_call(static_cast<float>(c.previous), static_cast<float>(c.current)), c.expected);
+  EXPECT_EQ(ostrel::discon::classify_call(static_cast<float>(c.previous), static_cast<float>(c.current)), c.expected);
 }
 
 const TimingCase kTimings[] = {
@@ -53,15 +53,15 @@ INSTANTIATE_TEST_SUITE_P(Times, DisconCallTiming, ::testing::ValuesIn(kTimings),
                          [](const ::testing::TestParamInfo<TimingCase> &p) { return std::string(p.param.name); });
 
 TEST(DisconControlPeriod, AcceptsOneMicrosecondAroundTenMilliseconds) {
-  EXPECT_TRUE(ostrel_discon::is_control_period(0.01f));
-  EXPECT_TRUE(ostrel_discon::is_control_period(0.0100009f));
-  EXPECT_TRUE(ostrel_discon::is_control_period(0.0099991f));
-  EXPECT_FALSE(ostrel_discon::is_control_period(0.0100011f));
-  EXPECT_FALSE(ostrel_discon::is_control_period(0.0099989f));
-  EXPECT_FALSE(ostrel_discon::is_control_period(0.02f));
-  EXPECT_FALSE(ostrel_discon::is_control_period(0.0f));
-  EXPECT_FALSE(ostrel_discon::is_control_period(std::numeric_limits<float>::quiet_NaN()));
-  EXPECT_FALSE(ostrel_discon::is_control_period(std::numeric_limits<float>::infinity()));
+  EXPECT_TRUE(ostrel::discon::is_control_period(0.01f));
+  EXPECT_TRUE(ostrel::discon::is_control_period(0.0100009f));
+  EXPECT_TRUE(ostrel::discon::is_control_period(0.0099991f));
+  EXPECT_FALSE(ostrel::discon::is_control_period(0.0100011f));
+  EXPECT_FALSE(ostrel::discon::is_control_period(0.0099989f));
+  EXPECT_FALSE(ostrel::discon::is_control_period(0.02f));
+  EXPECT_FALSE(ostrel::discon::is_control_period(0.0f));
+  EXPECT_FALSE(ostrel::discon::is_control_period(std::numeric_limits<float>::quiet_NaN()));
+  EXPECT_FALSE(ostrel::discon::is_control_period(std::numeric_limits<float>::infinity()));
 }
 
 }  // namespace

@@ -25,23 +25,23 @@
 #include "ostrel/parameter_file.hpp"
 #include "reference_turbine.hpp"
 #include "scratch_folder.hpp"
-#include "support/number_text.hpp"
+#include "hosts/common/number_text.hpp"
 
 namespace {
 
-using namespace discon_test;  // the checkpoint layout and its helpers
-using discon_test::CallResult;
-using discon_test::DisconLibrary;
-using discon_test::HostConventions;
-using discon_test::HostEmulator;
-using discon_test::Measurements;
-using discon_test::ReferenceTurbine;
-using discon_test::ScratchFolder;
+using namespace ostrel::discon::testing;  // the checkpoint layout and its helpers
+using ostrel::discon::testing::CallResult;
+using ostrel::discon::testing::DisconLibrary;
+using ostrel::discon::testing::HostConventions;
+using ostrel::discon::testing::HostEmulator;
+using ostrel::discon::testing::Measurements;
+using ostrel::discon::testing::ReferenceTurbine;
+using ostrel::discon::testing::ScratchFolder;
 
 // The written records of a call, for comparing runs.
 std::vector<float> outputs_of(const CallResult &r) {
   std::vector<float> out;
-  for (const int n : discon_test::output_records()) {
+  for (const int n : ostrel::discon::testing::output_records()) {
     out.push_back(r.after[static_cast<std::size_t>(n - 1)]);
   }
   return out;
@@ -64,7 +64,7 @@ void checkpoint_after(int lastStep, const std::string &path, const std::string &
   DisconLibrary lib;
   HostEmulator host(lib.discon());
   for (int k = 0; k <= lastStep; ++k) {
-    host.set_measurements(discon_test::turbine_run(k, 0.0, gearboxRatio));
+    host.set_measurements(ostrel::discon::testing::turbine_run(k, 0.0, gearboxRatio));
     ASSERT_GE(host.call(k == 0 ? 0 : 1, k == 0 ? parameters : "").fail, 0) << "step " << k;
   }
   ASSERT_EQ(host.call(-8, path).fail, 0);
@@ -91,7 +91,7 @@ TEST_P(DisconRestart, ContinuesBitForBitLikeTheUninterruptedRun) {
   ScratchFolder folder;
   const std::string parameterFile = folder.write("ostrel.in", c.parameters);
   const std::string checkpoint = folder.file("turbine 1.chkp");
-  const auto measurements = [&c](int k) { return discon_test::turbine_run(k, 0.0, c.gearboxRatio); };
+  const auto measurements = [&c](int k) { return ostrel::discon::testing::turbine_run(k, 0.0, c.gearboxRatio); };
 
   // The uninterrupted run.
   std::vector<std::vector<float>> uninterrupted;
@@ -120,7 +120,7 @@ TEST_P(DisconRestart, ContinuesBitForBitLikeTheUninterruptedRun) {
       const CallResult r = host->call(-8, checkpoint);
       ASSERT_EQ(r.fail, 0) << r.message;
       EXPECT_EQ(r.message, "");
-      discon_test::expect_no_record_written(r, "checkpoint");
+      ostrel::discon::testing::expect_no_record_written(r, "checkpoint");
     }
   }
 
@@ -152,8 +152,9 @@ TEST_P(DisconRestart, ContinuesBitForBitLikeTheUninterruptedRun) {
   if (c.parameters.find("DebugFile") != std::string::npos) {
     // the restart cut the interrupted run's log back to the checkpoint: the
     // same file as the uninterrupted run's, byte for byte
-    EXPECT_EQ(discon_test::line_count(folder.file("debug.csv")), kDebugHeaderLines + (kLastStep + 1));
-    EXPECT_EQ(discon_test::read_file(folder.file("debug.csv")), discon_test::read_file(uninterruptedLog));
+    EXPECT_EQ(ostrel::discon::testing::line_count(folder.file("debug.csv")), kDebugHeaderLines + (kLastStep + 1));
+    EXPECT_EQ(ostrel::discon::testing::read_file(folder.file("debug.csv")),
+              ostrel::discon::testing::read_file(uninterruptedLog));
   }
 }
 
@@ -232,11 +233,11 @@ TEST_P(DisconBadCheckpoint, IsRefusedAndTheControllerStaysAsItWas) {
   for (int k = 0; k <= 150; ++k) {
     if (k == 101) {
       if (c.make) {
-        discon_test::write_binary(bad, c.make(discon_test::read_file(good)));
+        ostrel::discon::testing::write_binary(bad, c.make(ostrel::discon::testing::read_file(good)));
       }
       expect_fatal(host.call(-9, bad), and_path(c.fragments, bad), c.name);
     }
-    ASSERT_NO_FATAL_FAILURE(discon_test::expect_good_step(host, reference, k, "step " + std::to_string(k)));
+    ASSERT_NO_FATAL_FAILURE(ostrel::discon::testing::expect_good_step(host, reference, k, "step " + std::to_string(k)));
     if (k == 50) {
       ASSERT_EQ(host.call(-8, good).fail, 0);
     }
@@ -251,11 +252,11 @@ TEST_P(DisconBadCheckpoint, LeavesAFreshLibraryUnstarted) {
   const std::string bad = folder.file("bad.chkp");
   ASSERT_NO_FATAL_FAILURE(checkpoint_after(50, good));
   if (c.make) {
-    discon_test::write_binary(bad, c.make(discon_test::read_file(good)));
+    ostrel::discon::testing::write_binary(bad, c.make(ostrel::discon::testing::read_file(good)));
   }
   DisconLibrary lib;
   HostEmulator host(lib.discon());
-  host.set_measurements(discon_test::turbine_run(51, 0.0, 1.0));
+  host.set_measurements(ostrel::discon::testing::turbine_run(51, 0.0, 1.0));
   EXPECT_EQ(host.call(-9, bad).fail, -1);
   const CallResult r = host.call(1);
   EXPECT_EQ(r.fail, -1);
@@ -348,7 +349,7 @@ const BadFileCase kBadFiles[] = {
      [](const std::string &g) { return with_controller_double(g, kTorqueCandidateAt, -HUGE_VAL); }, {"TorqueCandidate -inf"}},
     {"torque_command_huge", [](const std::string &g) { return with_controller_double(g, kTorqueCmdAt, 1e300); },
      {"TorqueCmd 1e+300 N m",
-      "outside the law's range (0 to " + ostrel_text::double_text(ostrel::builtin_parameters().scalars.TorqueMax) + " N m)"}},
+      "outside the law's range (0 to " + ostrel::host::double_text(ostrel::builtin_parameters().scalars.TorqueMax) + " N m)"}},
     {"torque_rate_state_negative", [](const std::string &g) { return with_controller_double(g, kTorqueRateAt, -1.0); },
      {"TorqueRate_state -1 N m"}},
     {"pitch_command_beyond_the_maximum", [](const std::string &g) { return with_controller_double(g, kPitchCmdAt, 70.5); },
@@ -402,20 +403,20 @@ TEST(DisconRestoredStates, TheLawsOwnExtremesRestore) {
     double torque;
   } extremes[] = {{-1.0151893602980961, 0.0}, {law.MaxPitch, law.TorqueMax}, {-1.0, 0.0}};
   for (const auto &e : extremes) {
-    std::string bytes = discon_test::read_file(good);
+    std::string bytes = ostrel::discon::testing::read_file(good);
     for (const std::size_t at : {kTorqueCmdAt, kTorqueRateAt}) {
       bytes = with_controller_double(bytes, at, e.torque);
     }
     bytes = with_double(with_double(bytes, kSupervisorPitchDemandAt, e.pitch), kSupervisorTorqueDemandAt, e.torque);
     const std::string edited = folder.file("edited.chkp");
-    discon_test::write_binary(edited, with_controller_double(bytes, kPitchCmdAt, e.pitch));
+    ostrel::discon::testing::write_binary(edited, with_controller_double(bytes, kPitchCmdAt, e.pitch));
     DisconLibrary lib;
     HostEmulator host(lib.discon());
-    host.set_measurements(discon_test::turbine_run(30, 0.0, 1.0));
+    host.set_measurements(ostrel::discon::testing::turbine_run(30, 0.0, 1.0));
     const CallResult r = host.call(-9, edited);
     ASSERT_EQ(r.fail, 0) << e.pitch << " degrees, " << e.torque << " N m: " << r.message;
-    EXPECT_TRUE(discon_test::same_bits(host.record(45), static_cast<float>(e.pitch * (ostrel::kPi / 180.0))));
-    EXPECT_TRUE(discon_test::same_bits(host.record(47), static_cast<float>(e.torque)));
+    EXPECT_TRUE(ostrel::discon::testing::same_bits(host.record(45), static_cast<float>(e.pitch * (ostrel::kPi / 180.0))));
+    EXPECT_TRUE(ostrel::discon::testing::same_bits(host.record(47), static_cast<float>(e.torque)));
   }
 }
 
@@ -437,7 +438,7 @@ void logged_run(const ScratchFolder &folder, double t0, int steps, const std::st
   DisconLibrary lib;
   HostEmulator host(lib.discon());
   for (int k = 0; k <= steps; ++k) {
-    host.set_measurements(discon_test::turbine_run(k, t0, 1.0));
+    host.set_measurements(ostrel::discon::testing::turbine_run(k, t0, 1.0));
     ASSERT_EQ(host.call(k == 0 ? 0 : 1, k == 0 ? parameters : "").fail, 0);
     if (k == 100 && !checkpoint.empty()) {
       ASSERT_EQ(host.call(-8, checkpoint).fail, 0);
@@ -448,7 +449,7 @@ void logged_run(const ScratchFolder &folder, double t0, int steps, const std::st
 
 // The length of the debug file's header in the folder (its two lines), the last LF included.
 std::size_t header_bytes(const ScratchFolder &f) {
-  const std::string text = discon_test::read_file(f.file("debug.csv"));
+  const std::string text = ostrel::discon::testing::read_file(f.file("debug.csv"));
   return text.find('\n', text.find('\n') + 1) + 1;
 }
 
@@ -476,25 +477,26 @@ TEST_P(DisconDebugFileAtRestart, ContinuesOnlyTheCheckpointedRunsFile) {
   const std::string checkpoint = folder.file("run.chkp");
   ASSERT_NO_FATAL_FAILURE(logged_run(folder, 0.0, 200, checkpoint));
   ASSERT_NO_FATAL_FAILURE(logged_run(elsewhere, 5.0, 300, ""));
-  std::string bytes = discon_test::read_file(checkpoint);
+  std::string bytes = ostrel::discon::testing::read_file(checkpoint);
   const uint64_t length = get_le(bytes, kDebugLengthAt);
   if (c.version2) {
-    discon_test::write_binary(checkpoint, as_version(bytes, 2));
+    ostrel::discon::testing::write_binary(checkpoint, as_version(bytes, 2));
   }
   const std::string debug = folder.file("debug.csv");
   c.change(debug, length, elsewhere.file("debug.csv"));
   const bool existed = std::filesystem::exists(debug);
-  const std::string before = existed ? discon_test::read_file(debug) : "";
+  const std::string before = existed ? ostrel::discon::testing::read_file(debug) : "";
 
   DisconLibrary lib;
   HostEmulator host(lib.discon());
-  host.set_measurements(discon_test::turbine_run(100, 0.0, 1.0));
+  host.set_measurements(ostrel::discon::testing::turbine_run(100, 0.0, 1.0));
   const CallResult r = host.call(-9, checkpoint);
   if (c.continued) {
     ASSERT_EQ(r.fail, 0) << r.message;
     ASSERT_EQ(host.call(-1).fail, 0);
-    const std::string header = discon_test::read_file(elsewhere.file("debug.csv")).substr(0, header_bytes(elsewhere));
-    EXPECT_EQ(discon_test::read_file(debug), c.beginsAnew ? header : before.substr(0, length));
+    const std::string header =
+        ostrel::discon::testing::read_file(elsewhere.file("debug.csv")).substr(0, header_bytes(elsewhere));
+    EXPECT_EQ(ostrel::discon::testing::read_file(debug), c.beginsAnew ? header : before.substr(0, length));
     return;
   }
   EXPECT_EQ(r.fail, -1) << r.message;
@@ -503,26 +505,26 @@ TEST_P(DisconDebugFileAtRestart, ContinuesOnlyTheCheckpointedRunsFile) {
   for (const std::string &fragment : c.fragments) {
     EXPECT_NE(r.message.find(fragment), std::string::npos) << "'" << fragment << "' missing in " << r.message;
   }
-  discon_test::expect_no_record_written(r, c.name);
-  EXPECT_EQ(discon_test::read_file(debug), before) << "the refused debug file was changed";
+  ostrel::discon::testing::expect_no_record_written(r, c.name);
+  EXPECT_EQ(ostrel::discon::testing::read_file(debug), before) << "the refused debug file was changed";
 }
 
 void replace_with(const std::string &debug, const std::string &other) {
-  discon_test::write_binary(debug, discon_test::read_file(other));
+  ostrel::discon::testing::write_binary(debug, ostrel::discon::testing::read_file(other));
 }
 
 void edit_byte(const std::string &debug, uint64_t at) {
-  std::string text = discon_test::read_file(debug);
+  std::string text = ostrel::discon::testing::read_file(debug);
   text[at] = text[at] == '1' ? '2' : '1';
-  discon_test::write_binary(debug, text);
+  ostrel::discon::testing::write_binary(debug, text);
 }
 
 // The run's file with a character put in at the start of its first line of
 // numbers: at least as long, its lines end elsewhere.
 void shift_lines(const std::string &debug) {
-  std::string text = discon_test::read_file(debug);
+  std::string text = ostrel::discon::testing::read_file(debug);
   text.insert(text.find('\n', text.find('\n') + 1) + 1, "0");
-  discon_test::write_binary(debug, text);
+  ostrel::discon::testing::write_binary(debug, text);
 }
 
 const DebugAtRestartCase kDebugAtRestart[] = {
@@ -531,8 +533,9 @@ const DebugAtRestartCase kDebugAtRestart[] = {
      [](const std::string &d, uint64_t length, const std::string &) { edit_byte(d, length + 10); }, true, false, {}},
     {"missing", false, [](const std::string &d, uint64_t, const std::string &) { std::filesystem::remove(d); },
      true, true, {}},
-    {"emptied", false, [](const std::string &d, uint64_t, const std::string &) { discon_test::write_binary(d, ""); },
-     true, true, {}},
+    {"emptied", false,
+     [](const std::string &d, uint64_t, const std::string &) { ostrel::discon::testing::write_binary(d, ""); }, true,
+     true, {}},
     {"another_runs_longer_file", false,
      [](const std::string &d, uint64_t, const std::string &other) { replace_with(d, other); }, false, false,
      {"is not the one the checkpoint was taken with", "bytes differ from that run's", "refusing to cut it"}},
@@ -563,7 +566,7 @@ TEST(DisconDebugFileAtRestartChain, CheckpointsAfterCheckpointsAndRestarts) {
   const std::string parameters = folder.write("ostrel.in", "debug.csv DebugFile\n");
   const auto run = [&](HostEmulator &host, int from, int to, const std::string &checkpoint) {
     for (int k = from; k <= to; ++k) {
-      host.set_measurements(discon_test::turbine_run(k, 0.0, 1.0));
+      host.set_measurements(ostrel::discon::testing::turbine_run(k, 0.0, 1.0));
       ASSERT_EQ(host.call(k == 0 ? 0 : 1, k == 0 ? parameters : "").fail, 0) << k;
     }
     if (!checkpoint.empty()) {
@@ -571,7 +574,7 @@ TEST(DisconDebugFileAtRestartChain, CheckpointsAfterCheckpointsAndRestarts) {
     }
   };
   const auto restart = [&](HostEmulator &host, int at, const std::string &checkpoint) {
-    host.set_measurements(discon_test::turbine_run(at, 0.0, 1.0));
+    host.set_measurements(ostrel::discon::testing::turbine_run(at, 0.0, 1.0));
     const CallResult r = host.call(-9, folder.file(checkpoint));
     ASSERT_EQ(r.fail, 0) << checkpoint << ": " << r.message;
   };
@@ -596,7 +599,8 @@ TEST(DisconDebugFileAtRestartChain, CheckpointsAfterCheckpointsAndRestarts) {
   ASSERT_NO_FATAL_FAILURE(restart(host, 180, "c.chkp"));
   ASSERT_NO_FATAL_FAILURE(run(host, 181, 250, ""));
   ASSERT_EQ(host.call(-1).fail, 0);
-  EXPECT_EQ(discon_test::read_file(folder.file("debug.csv")), discon_test::read_file(uninterrupted.file("debug.csv")));
+  EXPECT_EQ(ostrel::discon::testing::read_file(folder.file("debug.csv")),
+            ostrel::discon::testing::read_file(uninterrupted.file("debug.csv")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DisconDebugFileAtRestart, ::testing::ValuesIn(kDebugAtRestart),
@@ -621,7 +625,7 @@ TEST_P(DisconRestartFromNoFile, IsRefusedAtOnce) {
     if (k == 10) {
       expect_fatal(host.call(-9, path), and_path(c.fragments, path), c.name);
     }
-    ASSERT_NO_FATAL_FAILURE(discon_test::expect_good_step(host, reference, k, "step " + std::to_string(k)));
+    ASSERT_NO_FATAL_FAILURE(ostrel::discon::testing::expect_good_step(host, reference, k, "step " + std::to_string(k)));
   }
 }
 
@@ -632,7 +636,7 @@ std::string sparse_checkpoint(const ScratchFolder &f, uint64_t size, uint64_t an
   put_le(header, 24, 4, 4);
   put_le(header, 28, announced, 8);
   const std::string path = f.file("huge.chkp");
-  discon_test::write_binary(path, header);
+  ostrel::discon::testing::write_binary(path, header);
   std::filesystem::resize_file(path, size);
   return path;
 }
@@ -655,7 +659,7 @@ const PathCase kNoFiles[] = {
      {"is a FIFO"}},
     {"huge_file_of_zeros", [](const ScratchFolder &f) {
        const std::string path = f.file("zeros.chkp");
-       discon_test::write_binary(path, "");
+       ostrel::discon::testing::write_binary(path, "");
        std::filesystem::resize_file(path, kTwoGigabytes);
        return path;
      },
@@ -681,17 +685,17 @@ TEST(DisconCheckpointWrite, ReplacesAnOlderCheckpointAndLeavesNoTemporaryFile) {
   HostEmulator host(lib.discon());
   std::string first;
   for (int k = 0; k <= 60; ++k) {
-    host.set_measurements(discon_test::turbine_run(k, 0.0, 1.0));
+    host.set_measurements(ostrel::discon::testing::turbine_run(k, 0.0, 1.0));
     ASSERT_GE(host.call(k == 0 ? 0 : 1).fail, 0);
     if (k == 30 || k == 60) {
       ASSERT_EQ(host.call(-8, checkpoint).fail, 0);
       if (k == 30) {
-        first = discon_test::read_file(checkpoint);
+        first = ostrel::discon::testing::read_file(checkpoint);
       }
     }
   }
-  EXPECT_EQ(discon_test::read_file(checkpoint).size(), first.size());
-  EXPECT_NE(discon_test::read_file(checkpoint), first);
+  EXPECT_EQ(ostrel::discon::testing::read_file(checkpoint).size(), first.size());
+  EXPECT_NE(ostrel::discon::testing::read_file(checkpoint), first);
   std::size_t files = 0;
   for (const auto &entry : std::filesystem::directory_iterator(folder.path())) {
     (void)entry;
@@ -711,7 +715,7 @@ TEST(DisconCheckpointWrite, FailuresAreFatalAndTheRunGoesOn) {
       CallResult r = host.call(-8, unwritable);
       EXPECT_EQ(r.fail, -1);
       EXPECT_NE(r.message.find("cannot write the checkpoint file '" + unwritable), std::string::npos) << r.message;
-      discon_test::expect_no_record_written(r, "unwritable");
+      ostrel::discon::testing::expect_no_record_written(r, "unwritable");
       r = host.call(-8, "");
       EXPECT_EQ(r.fail, -1);
       EXPECT_NE(r.message.find("without a file name"), std::string::npos) << r.message;
@@ -719,7 +723,7 @@ TEST(DisconCheckpointWrite, FailuresAreFatalAndTheRunGoesOn) {
       EXPECT_EQ(r.fail, -1);
       EXPECT_NE(r.message.find("without a file name"), std::string::npos) << r.message;
     }
-    ASSERT_NO_FATAL_FAILURE(discon_test::expect_good_step(host, reference, k, "step " + std::to_string(k)));
+    ASSERT_NO_FATAL_FAILURE(ostrel::discon::testing::expect_good_step(host, reference, k, "step " + std::to_string(k)));
   }
 }
 
@@ -739,7 +743,7 @@ std::string fingerprint(const std::string &path) {
   if (link.type() == fs::file_type::symlink) {
     print += " -> " + fs::read_symlink(path, e).string();
   } else if (link.type() == fs::file_type::regular) {
-    print += " " + discon_test::read_file(path);
+    print += " " + ostrel::discon::testing::read_file(path);
   } else if (link.type() == fs::file_type::directory) {
     for (const auto &entry : fs::directory_iterator(path)) {
       print += " " + entry.path().filename().string();
@@ -751,14 +755,14 @@ std::string fingerprint(const std::string &path) {
 TEST_P(DisconCheckpointRefusal, RefusesAndLeavesThePathAsItWas) {
   const PathCase &c = GetParam();
   ScratchFolder folder;
-  folder.write("law.toml", discon_test::read_file(OSTREL_BUILTIN_SET_FILE));
+  folder.write("law.toml", ostrel::discon::testing::read_file(OSTREL_BUILTIN_SET_FILE));
   const std::string parameters = folder.write("ostrel.in", "debug.csv DebugFile\nlaw.toml ParameterSet\n");
   const std::string target = c.make(folder);
   DisconLibrary lib;
   HostEmulator host(lib.discon());
   ReferenceTurbine reference;
   for (int k = 0; k <= 20; ++k) {
-    const Measurements m = discon_test::turbine_run(k, 0.0, 1.0);
+    const Measurements m = ostrel::discon::testing::turbine_run(k, 0.0, 1.0);
     host.set_measurements(m);
     ASSERT_GE(host.call(k == 0 ? 0 : 1, k == 0 ? parameters : "").fail, 0);
     reference.step(m);
@@ -769,7 +773,7 @@ TEST_P(DisconCheckpointRefusal, RefusesAndLeavesThePathAsItWas) {
   for (const auto &entry : std::filesystem::directory_iterator(folder.path())) {
     EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
   }
-  const Measurements m = discon_test::turbine_run(21, 0.0, 1.0);
+  const Measurements m = ostrel::discon::testing::turbine_run(21, 0.0, 1.0);
   host.set_measurements(m);
   reference.step(m);
   expect_outputs(host.call(1), reference.demands(), "after the refusal");
@@ -824,17 +828,17 @@ TEST(DisconCheckpointWrite, WritesThroughALinkToAnEarlierCheckpoint) {
   HostEmulator host(lib.discon());
   std::string first;
   for (int k = 0; k <= 40; ++k) {
-    host.set_measurements(discon_test::turbine_run(k, 0.0, 1.0));
+    host.set_measurements(ostrel::discon::testing::turbine_run(k, 0.0, 1.0));
     ASSERT_GE(host.call(k == 0 ? 0 : 1).fail, 0);
     if (k == 20) {
       ASSERT_EQ(host.call(-8, real).fail, 0);
-      first = discon_test::read_file(real);
+      first = ostrel::discon::testing::read_file(real);
     }
   }
   const CallResult r = host.call(-8, link);
   ASSERT_EQ(r.fail, 0) << r.message;
   EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_NE(discon_test::read_file(real), first);
+  EXPECT_NE(ostrel::discon::testing::read_file(real), first);
 }
 #endif
 
@@ -843,7 +847,7 @@ TEST(DisconCheckpointWrite, WritesThroughALinkToAnEarlierCheckpoint) {
 // Each format's fixture was written at step 400 of turbine_run.
 void run_reference_to_the_checkpoint(ReferenceTurbine &reference, double gearboxRatio) {
   for (int k = 0; k <= 400; ++k) {
-    reference.step(discon_test::turbine_run(k, 0.0, gearboxRatio));
+    reference.step(ostrel::discon::testing::turbine_run(k, 0.0, gearboxRatio));
   }
 }
 
@@ -852,12 +856,12 @@ void run_reference_to_the_checkpoint(ReferenceTurbine &reference, double gearbox
 void expect_restart_continues(const std::string &fixture, double gearboxRatio, ReferenceTurbine &reference) {
   DisconLibrary lib;
   HostEmulator host(lib.discon());
-  host.set_measurements(discon_test::turbine_run(400, 0.0, gearboxRatio));
+  host.set_measurements(ostrel::discon::testing::turbine_run(400, 0.0, gearboxRatio));
   CallResult r = host.call(-9, fixture);
   ASSERT_EQ(r.fail, 0) << r.message;
   expect_outputs(r, reference.demands(), "restore");
   for (int k = 401; k <= 600; ++k) {
-    const Measurements m = discon_test::turbine_run(k, 0.0, gearboxRatio);
+    const Measurements m = ostrel::discon::testing::turbine_run(k, 0.0, gearboxRatio);
     host.set_measurements(m);
     reference.step(m);
     r = host.call(1);
@@ -901,9 +905,9 @@ TEST(DisconCheckpointVersion1, RestoresAndContinuesBitForBit) {
                     "(checkpoint_v1.toml): a first-format checkpoint is refused on other tables, "
                     "which RefusesSplineDataOfAnotherController checks";
   }
-  ReferenceTurbine before(fixtureSet, 3.0, true, discon_test::StartMode::Rest);
+  ReferenceTurbine before(fixtureSet, 3.0, true, ostrel::discon::testing::StartMode::Rest);
   run_reference_to_the_checkpoint(before, 3.0);
-  ReferenceTurbine reference(3.0, true, discon_test::StartMode::Rest);
+  ReferenceTurbine reference(3.0, true, ostrel::discon::testing::StartMode::Rest);
   reference.take_state_of(before);
   expect_restart_continues(version1_fixture(), 3.0, reference);
 }
@@ -911,7 +915,8 @@ TEST(DisconCheckpointVersion1, RestoresAndContinuesBitForBit) {
 TEST(DisconCheckpointVersion1, RefusesSplineDataOfAnotherController) {
   ScratchFolder folder;
   const std::string bad = folder.file("bad.chkp");
-  discon_test::write_binary(bad, resealed(flipped(discon_test::read_file(version1_fixture()), kVersion1TorqueLowSweepAt)));
+  ostrel::discon::testing::write_binary(
+      bad, resealed(flipped(ostrel::discon::testing::read_file(version1_fixture()), kVersion1TorqueLowSweepAt)));
   DisconLibrary lib;
   HostEmulator host(lib.discon());
   const CallResult r = host.call(-9, bad);
@@ -926,8 +931,8 @@ TEST(DisconCheckpointVersion1, LaterVersionsKeepNoDerivedData) {
   const std::size_t derived = (26 + 26 + 20 + 20 + 72 + 72) * sizeof(double);
   const std::size_t startModeAndDebugLength = 4 + 8;  // new in version 2
   const std::size_t debugHash = 8;                     // new in version 3
-  EXPECT_EQ(as_version(discon_test::read_file(folder.file("v4.chkp")), 3).size() + derived,
-            discon_test::read_file(version1_fixture()).size() + startModeAndDebugLength + debugHash);
+  EXPECT_EQ(as_version(ostrel::discon::testing::read_file(folder.file("v4.chkp")), 3).size() + derived,
+            ostrel::discon::testing::read_file(version1_fixture()).size() + startModeAndDebugLength + debugHash);
 }
 
 // --- the second format ---------------------------------------------------------
@@ -939,7 +944,7 @@ TEST(DisconCheckpointVersion1, LaterVersionsKeepNoDerivedData) {
 std::string version2_fixture() { return std::string(OSTREL_DISCON_TEST_DATA) + "/checkpoint_v2.chkp"; }
 
 TEST(DisconCheckpointVersion2, RestoresAndContinuesBitForBit) {
-  ReferenceTurbine reference(97.0, true, discon_test::StartMode::Host);
+  ReferenceTurbine reference(97.0, true, ostrel::discon::testing::StartMode::Host);
   run_reference_to_the_checkpoint(reference, 97.0);
   expect_restart_continues(version2_fixture(), 97.0, reference);
 }
@@ -955,7 +960,7 @@ std::string version3_fixture() { return std::string(OSTREL_DISCON_TEST_DATA) + "
 // It restores into a freshly loaded library and runs on bit for bit, the
 // supervisor on and running.
 TEST(DisconCheckpointVersion3, RestoresAndContinuesBitForBit) {
-  ReferenceTurbine reference(97.0, true, discon_test::StartMode::Host);
+  ReferenceTurbine reference(97.0, true, ostrel::discon::testing::StartMode::Host);
   run_reference_to_the_checkpoint(reference, 97.0);
   expect_restart_continues(version3_fixture(), 97.0, reference);
 }
@@ -967,7 +972,7 @@ TEST(DisconCheckpointVersion3, HoldsTheStateOfTheCurrentFormat) {
   ScratchFolder folder;
   const std::string parameters = folder.write("ostrel.in", "97 GearboxRatio\ngenerator RotorSpeedSource\n");
   ASSERT_NO_FATAL_FAILURE(checkpoint_after(400, folder.file("v4.chkp"), parameters, 97.0));
-  EXPECT_EQ(as_version(discon_test::read_file(folder.file("v4.chkp")), 3), discon_test::read_file(version3_fixture()));
+  EXPECT_EQ(as_version(ostrel::discon::testing::read_file(folder.file("v4.chkp")), 3), ostrel::discon::testing::read_file(version3_fixture()));
 }
 
 }  // namespace

@@ -27,16 +27,16 @@
 
 namespace {
 
-using discon_test::CallResult;
-using discon_test::DisconLibrary;
-using discon_test::HostConventions;
-using discon_test::HostEmulator;
-using discon_test::Measurements;
-using discon_test::ReferenceTurbine;
-using discon_test::ScratchFolder;
-using discon_test::expect_fatal;
-using discon_test::path_case_name;
-using discon_test::PathCase;
+using ostrel::discon::testing::CallResult;
+using ostrel::discon::testing::DisconLibrary;
+using ostrel::discon::testing::HostConventions;
+using ostrel::discon::testing::HostEmulator;
+using ostrel::discon::testing::Measurements;
+using ostrel::discon::testing::ReferenceTurbine;
+using ostrel::discon::testing::ScratchFolder;
+using ostrel::discon::testing::expect_fatal;
+using ostrel::discon::testing::path_case_name;
+using ostrel::discon::testing::PathCase;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
@@ -46,11 +46,13 @@ struct Turbine {
   explicit Turbine(HostConventions conventions = {}) : host(lib.discon(), conventions) {}
 
   CallResult start(const std::string &parameterFile) {
-    host.set_measurements(discon_test::turbine_run(0, 0.0, 1.0));
+    host.set_measurements(ostrel::discon::testing::turbine_run(0, 0.0, 1.0));
     return host.call(0, parameterFile);
   }
   // A good call of step k (status 0 for k = 0) and the reference's step.
-  void expect_good_step(int k, const std::string &where) { discon_test::expect_good_step(host, reference, k, where); }
+  void expect_good_step(int k, const std::string &where) {
+    ostrel::discon::testing::expect_good_step(host, reference, k, where);
+  }
   void run_to(int last) {
     for (; next <= last; ++next) {
       expect_good_step(next, "step " + std::to_string(next));
@@ -59,7 +61,7 @@ struct Turbine {
   // Steps after a start of the test's own, unchecked against the reference.
   void continue_to(int last) {
     for (int k = 1; k <= last; ++k) {
-      host.set_measurements(discon_test::turbine_run(k, 0.0, 1.0));
+      host.set_measurements(ostrel::discon::testing::turbine_run(k, 0.0, 1.0));
       ASSERT_EQ(host.call(1).fail, 0) << "step " << k;
     }
   }
@@ -186,11 +188,12 @@ TEST_P(DisconDebugFileRefusal, StopsTheFirstCallAndLeavesTheFileAsItWas) {
   if (!std::filesystem::exists(parameters)) {
     folder.write("ostrel.in", "'" + debugFile + "' DebugFile\n");
   }
-  const std::string before = std::filesystem::is_regular_file(debugFile) ? discon_test::read_file(debugFile) : "";
+  const std::string before =
+      std::filesystem::is_regular_file(debugFile) ? ostrel::discon::testing::read_file(debugFile) : "";
   Turbine t;
   expect_fatal(t.start(parameters), c.fragments, c.name);
   if (std::filesystem::is_regular_file(debugFile)) {
-    EXPECT_EQ(discon_test::read_file(debugFile), before);
+    EXPECT_EQ(ostrel::discon::testing::read_file(debugFile), before);
   }
   t.run_to(5);
 }
@@ -248,7 +251,8 @@ TEST(DisconDebugFileShared, EarlierDebugFileIsReplaced) {
     t.continue_to(run == 0 ? 30 : 10);
     ASSERT_EQ(t.host.call(-1).fail, 0);
   }
-  EXPECT_EQ(discon_test::line_count(folder.file("debug.csv")), discon_test::kDebugHeaderLines + 11U);
+  EXPECT_EQ(ostrel::discon::testing::line_count(folder.file("debug.csv")),
+            ostrel::discon::testing::kDebugHeaderLines + 11U);
 }
 
 // A debug file of the twelve own columns only, as an adapter that logged no
@@ -261,7 +265,7 @@ const char kOwnColumnsOnly[] =
 
 // The column names: the line after the fingerprint's.
 std::string column_line(const std::string &path) {
-  const std::string text = discon_test::read_file(path);
+  const std::string text = ostrel::discon::testing::read_file(path);
   const std::size_t from = text.find('\n') + 1;
   return text.substr(from, text.find('\n', from) - from);
 }
@@ -274,7 +278,8 @@ TEST(DisconDebugFileOwnColumnsOnly, FirstCallReplacesIt) {
   ASSERT_EQ(t.start(parameters).fail, 0);
   t.continue_to(10);
   ASSERT_EQ(t.host.call(-1).fail, 0);
-  EXPECT_EQ(discon_test::line_count(folder.file("debug.csv")), discon_test::kDebugHeaderLines + 11U);
+  EXPECT_EQ(ostrel::discon::testing::line_count(folder.file("debug.csv")),
+            ostrel::discon::testing::kDebugHeaderLines + 11U);
   const std::string header = column_line(folder.file("debug.csv"));
   EXPECT_GT(header.size(), std::strlen(kOwnColumnsOnly)) << header;
   EXPECT_EQ(header.rfind("time_s,generator_speed_radps,", 0), 0U) << header;
@@ -300,12 +305,12 @@ TEST(DisconDebugFileOwnColumnsOnly, RestartRefusesItAsAnotherRunsFile) {
   }
   folder.write("debug.csv", longer);
   Turbine restarted;
-  restarted.host.set_measurements(discon_test::turbine_run(10, 0.0, 1.0));
+  restarted.host.set_measurements(ostrel::discon::testing::turbine_run(10, 0.0, 1.0));
   const auto outcome = restarted.host.call(-9, checkpoint);
   EXPECT_LT(outcome.fail, 0);
   EXPECT_NE(outcome.message.find("is not the one the checkpoint was taken with"), std::string::npos)
       << outcome.message;
-  EXPECT_EQ(discon_test::read_file(folder.file("debug.csv")), longer);
+  EXPECT_EQ(ostrel::discon::testing::read_file(folder.file("debug.csv")), longer);
 }
 #endif
 
@@ -327,7 +332,7 @@ TEST(DisconHostStrings, InFileWithoutNullIsReadToRecord50Only) {
 
   DisconLibrary lib;
   HostEmulator host(lib.discon());
-  host.set_measurements(discon_test::turbine_run(0, 0.0, 1.0));
+  host.set_measurements(ostrel::discon::testing::turbine_run(0, 0.0, 1.0));
   const CallResult r = host.call_with_in_file_buffer(0, name, static_cast<float>(parameters.size()));
   EXPECT_EQ(r.fail, 0) << r.message;
   EXPECT_EQ(r.message, "");
@@ -343,7 +348,7 @@ TEST(DisconHostStrings, NullOrLengthWhicheverComesFirst) {
   for (const float length : {static_cast<float>(padded.size()), static_cast<float>(parameters.size())}) {
     DisconLibrary lib;
     HostEmulator host(lib.discon());
-    host.set_measurements(discon_test::turbine_run(0, 0.0, 1.0));
+    host.set_measurements(ostrel::discon::testing::turbine_run(0, 0.0, 1.0));
     const CallResult r = host.call_with_in_file_buffer(0, padded.c_str(), length);
     EXPECT_EQ(r.fail, 0) << r.message;
   }
@@ -363,7 +368,7 @@ TEST(DisconHostStrings, NameWithoutItsLengthIsAnError) {
     for (const int status : {0, -8, -9}) {
       Turbine t;
       t.run_to(status == 0 ? -1 : 3);
-      t.host.set_measurements(discon_test::turbine_run(status == 0 ? 0 : 4, 0.0, 1.0));
+      t.host.set_measurements(ostrel::discon::testing::turbine_run(status == 0 ? 0 : 4, 0.0, 1.0));
       const std::string where = "status " + std::to_string(status) + ", length " + l.shown;
       expect_fatal(t.host.call_with_in_file_buffer(status, parameters.c_str(), l.length),
                    {"accINFILE", "record 50 " + std::string(l.shown)}, where);
@@ -373,7 +378,7 @@ TEST(DisconHostStrings, NameWithoutItsLengthIsAnError) {
   for (const char *empty : {"", " ", "   "}) {
     DisconLibrary lib;
     HostEmulator host(lib.discon());
-    host.set_measurements(discon_test::turbine_run(0, 0.0, 1.0));
+    host.set_measurements(ostrel::discon::testing::turbine_run(0, 0.0, 1.0));
     const CallResult r = host.call_with_in_file_buffer(0, empty, 0.0f);
     EXPECT_EQ(r.fail, 1) << r.message;
     EXPECT_NE(r.message.find("no parameter file named"), std::string::npos) << r.message;
@@ -399,7 +404,7 @@ TEST_P(DisconRunErrors, FailTheCallAndLeaveTheControllerAsItWas) {
   const RunCase &c = GetParam();
   Turbine t;
   t.run_to(c.errorAt - 1);
-  t.host.set_measurements(discon_test::turbine_run(c.errorAt, 0.0, 1.0));
+  t.host.set_measurements(ostrel::discon::testing::turbine_run(c.errorAt, 0.0, 1.0));
   c.spoil(t.host);
   expect_fatal(t.host.call_with_status_record(c.status), c.fragments, c.name);
   t.host.set_record(3, 0.01f);
@@ -441,7 +446,7 @@ TEST(DisconRunErrorsGenerator, NonFiniteGeneratorSpeedIsNamed) {
   const std::string parameters = folder.write("ostrel.in", "generator RotorSpeedSource\n");
   Turbine t;
   ASSERT_EQ(t.start(parameters).fail, 0);
-  t.host.set_measurements(discon_test::turbine_run(1, 0.0, 1.0));
+  t.host.set_measurements(ostrel::discon::testing::turbine_run(1, 0.0, 1.0));
   t.host.set_record(20, kNaN);
   expect_fatal(t.host.call(1), {"generator speed (record 20) is nan", "at time 0.01 s"}, "generator");
 }
@@ -452,7 +457,7 @@ TEST(DisconRunErrorsGenerator, LargestGeneratorSpeedOverTheLeastRatioStaysFinite
   ScratchFolder folder;
   const std::string parameters = folder.write("ostrel.in", "0.001 GearboxRatio\ngenerator RotorSpeedSource\n");
   Turbine t;
-  t.host.set_measurements(discon_test::turbine_run(0, 0.0, 1.0));
+  t.host.set_measurements(ostrel::discon::testing::turbine_run(0, 0.0, 1.0));
   t.host.set_record(20, 3.0e38f);
   const CallResult r = t.host.call(0, parameters);
   ASSERT_EQ(r.fail, 0) << r.message;
@@ -462,12 +467,12 @@ TEST(DisconRunErrorsGenerator, LargestGeneratorSpeedOverTheLeastRatioStaysFinite
 
 TEST(DisconRunErrorsOrder, StepBeforeTheFirstCallAndAfterTheFinalCall) {
   Turbine t;
-  t.host.set_measurements(discon_test::turbine_run(0, 0.0, 1.0));
+  t.host.set_measurements(ostrel::discon::testing::turbine_run(0, 0.0, 1.0));
   expect_fatal(t.host.call(1), {"before the first call (status 0)"}, "before");
   expect_fatal(t.host.call(-8, "never.chk"), {"checkpoint (status -8) before the first call"}, "checkpoint");
   t.run_to(10);
   ASSERT_EQ(t.host.call(-1).fail, 0);
-  t.host.set_measurements(discon_test::turbine_run(11, 0.0, 1.0));
+  t.host.set_measurements(ostrel::discon::testing::turbine_run(11, 0.0, 1.0));
   expect_fatal(t.host.call(1), {"after the final call (status -1)"}, "after");
   ScratchFolder folder;
   const std::string checkpoint = folder.file("late.chkp");
@@ -482,10 +487,10 @@ TEST(DisconRunErrorsOrder, StepBeforeTheFirstCallAndAfterTheFinalCall) {
 TEST(DisconRunErrorsOrder, TimeTooLargeToResolveThePeriod) {
   DisconLibrary lib;
   HostEmulator host(lib.discon());
-  Measurements m = discon_test::turbine_run(0, 70000.0, 1.0);
+  Measurements m = ostrel::discon::testing::turbine_run(0, 70000.0, 1.0);
   host.set_measurements(m);
   ASSERT_EQ(host.call(0).fail, 1);  // no parameter file: defaults
-  host.set_measurements(discon_test::turbine_run(1, 70000.0, 1.0));
+  host.set_measurements(ostrel::discon::testing::turbine_run(1, 70000.0, 1.0));
   expect_fatal(host.call(1), {"no longer resolves the 0.01 s control period"}, "large time");
 }
 

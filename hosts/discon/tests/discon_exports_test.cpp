@@ -10,13 +10,15 @@
 
 #include "discon_library.hpp"
 #if !defined(_WIN32)
-#include "support/dynamic_symbols.hpp"
+#include "tests/kit/symbol_table.hpp"
+
+using ostrel::testing::defined_dynamic_symbols;
 #endif
 
 namespace {
 
 TEST(DisconExports, FindsDisconAndNoOtherEntryPoint) {
-  discon_test::DisconLibrary lib;
+  ostrel::discon::testing::DisconLibrary lib;
   EXPECT_NE(lib.library().find("DISCON"), nullptr);
   for (const char *name : {"CONTROLLER", "discon", "DISCON_", "Ostrel_initialize", "Ostrel_step", "Ostrel_U",
                            "Ostrel_DW", "Ostrel_ConstP", "look1_pbinlcpw", "look_SplNBinCSd", "rt_Spline2Derivd",
@@ -27,7 +29,7 @@ TEST(DisconExports, FindsDisconAndNoOtherEntryPoint) {
 
 #if !defined(_WIN32)
 TEST(DisconExports, DynamicSymbolTableHoldsExactlyDiscon) {
-  EXPECT_EQ(defined_dynamic_symbols(discon_test::adapter_library_path()), std::set<std::string>{"DISCON"});
+  EXPECT_EQ(defined_dynamic_symbols(ostrel::discon::testing::adapter_library_path()), std::set<std::string>{"DISCON"});
 }
 #endif
 

@@ -21,10 +21,10 @@
 
 namespace {
 
-using discon_test::CallResult;
-using discon_test::DisconLibrary;
-using discon_test::HostEmulator;
-using discon_test::ScratchFolder;
+using ostrel::discon::testing::CallResult;
+using ostrel::discon::testing::DisconLibrary;
+using ostrel::discon::testing::HostEmulator;
+using ostrel::discon::testing::ScratchFolder;
 
 // A host's environment, as the SSE and x87 units hold it.
 struct Environment {
@@ -121,7 +121,7 @@ RunRecord run(DisconFunction *discon, const ScratchFolder &folder) {
   HostEmulator host(discon);
   RunRecord record;
   for (int k = 0; k <= 400; ++k) {
-    host.set_measurements(discon_test::turbine_run(k, 0.0, 1.0));
+    host.set_measurements(ostrel::discon::testing::turbine_run(k, 0.0, 1.0));
     if (k >= 100 && k < 110) {
       host.set_record(21, 1.0e-39f * static_cast<float>(k - 99));  // subnormal rotor speeds
     }
@@ -130,18 +130,18 @@ RunRecord run(DisconFunction *discon, const ScratchFolder &folder) {
     }
     const CallResult r = host.call(k == 0 ? 0 : 1, k == 0 ? parameters : "");
     record.fails.push_back(r.fail);
-    for (const int n : discon_test::output_records()) {
+    for (const int n : ostrel::discon::testing::output_records()) {
       record.demands.push_back(r.after[static_cast<std::size_t>(n - 1)]);
     }
   }
   // a measurement that raises the invalid operation on conversion: refused, no trap
-  host.set_measurements(discon_test::turbine_run(401, 0.0, 1.0));
+  host.set_measurements(ostrel::discon::testing::turbine_run(401, 0.0, 1.0));
   host.set_record(21, signaling_nan());
   record.fails.push_back(host.call(1).fail);
   record.fails.push_back(host.call(-8, folder.file("turbine.chkp")).fail);
-  record.checkpoint = discon_test::read_file(folder.file("turbine.chkp"));
+  record.checkpoint = ostrel::discon::testing::read_file(folder.file("turbine.chkp"));
   record.fails.push_back(host.call(-1).fail);
-  record.debugFile = discon_test::read_file(folder.file("debug.csv"));
+  record.debugFile = ostrel::discon::testing::read_file(folder.file("debug.csv"));
   return record;
 }
 

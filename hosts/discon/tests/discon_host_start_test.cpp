@@ -2,7 +2,7 @@
 // steady state for the first measurements, the pitch command at the measured
 // pitch, the torque at the measured torque or at the law's lower limit; and
 // today's start from rest on request. The filters' rest states and the
-// commands of the core's start_at are tested in tests/operating_point_test.cpp.
+// commands of the core's start_at are tested in src/law/tests/operating_point_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,22 +16,22 @@
 #include "ostrel/controller.hpp"
 #include "reference_turbine.hpp"
 #include "scratch_folder.hpp"
-#include "support/number_text.hpp"
+#include "hosts/common/number_text.hpp"
 
 namespace {
 
-using discon_test::CallResult;
-using discon_test::DisconLibrary;
-using discon_test::HostEmulator;
-using discon_test::Measurements;
-using discon_test::ReferenceTurbine;
-using discon_test::ScratchFolder;
+using ostrel::discon::testing::CallResult;
+using ostrel::discon::testing::DisconLibrary;
+using ostrel::discon::testing::HostEmulator;
+using ostrel::discon::testing::Measurements;
+using ostrel::discon::testing::ReferenceTurbine;
+using ostrel::discon::testing::ScratchFolder;
 
 constexpr float kFifteenDegrees = 0.2617994f;  // rad
 const double kRadPerDegree = ostrel::kPi / 180.0;
 const ostrel::LawScalars &kLaw = ostrel::builtin_parameters().scalars;
 const double kTorqueCeiling = kLaw.TorqueMax;  // N m
-const std::string kTorqueCeilingText = ostrel_text::double_text(kTorqueCeiling);
+const std::string kTorqueCeilingText = ostrel::host::double_text(kTorqueCeiling);
 
 // A turbine at 18 m/s and 7.55 rpm with 15 degrees of pitch.
 Measurements strong_wind(int k) {
@@ -57,7 +57,8 @@ TEST(DisconHostStart, FirstDemandsAreTheHostsPitchAndTheLawsLeastTorque) {
   const CallResult r = host.call(0);
   ASSERT_EQ(r.fail, 1) << r.message;  // no parameter file: defaults
   for (const int n : {42, 43, 44, 45}) {
-    EXPECT_TRUE(discon_test::same_bits(host.record(n), kFifteenDegrees)) << "record " << n << ": " << host.record(n);
+    EXPECT_TRUE(ostrel::discon::testing::same_bits(host.record(n), kFifteenDegrees))
+        << "record " << n << ": " << host.record(n);
   }
   // filtered wind 18 m/s > 13 m/s: both limits at the torque ceiling
   EXPECT_EQ(host.record(47), static_cast<float>(kTorqueCeiling));
@@ -125,7 +126,8 @@ TEST(DisconHostStart, PitchBelowTheMinimumJumpsToItAtTheFirstStep) {
       host.set_measurements(m);
       ASSERT_GE(host.call(k).fail, 0);
     }
-    EXPECT_TRUE(discon_test::same_bits(host.record(45), static_cast<float>(minimumPitchAt8 * kRadPerDegree)))
+    EXPECT_TRUE(
+        ostrel::discon::testing::same_bits(host.record(45), static_cast<float>(minimumPitchAt8 * kRadPerDegree)))
         << rpm << " rpm: " << host.record(45);
   }
   EXPECT_GT(minimumPitchAt8, 1.41);
@@ -141,7 +143,7 @@ TEST(DisconHostStart, NonFiniteOperatingPointIsRefused) {
     const CallResult r = host.call(0);
     EXPECT_EQ(r.fail, -1);
     EXPECT_NE(r.message.find("(record " + std::to_string(n) + ") is nan"), std::string::npos) << r.message;
-    discon_test::expect_no_record_written(r, "record " + std::to_string(n));
+    ostrel::discon::testing::expect_no_record_written(r, "record " + std::to_string(n));
   }
 }
 
@@ -189,8 +191,8 @@ TEST_P(DisconHostStartClamp, StartsWithinTheLawsLimitsAndWarnsOnce) {
     }
     const float pitch = static_cast<float>(expected.outputs().PitchCmd * kRadPerDegree);
     const float torque = static_cast<float>(expected.outputs().TorqueCmd / c.ratio);
-    ASSERT_TRUE(discon_test::same_bits(host.record(45), pitch)) << where << " pitch " << host.record(45);
-    ASSERT_TRUE(discon_test::same_bits(host.record(47), torque)) << where << " torque " << host.record(47);
+    ASSERT_TRUE(ostrel::discon::testing::same_bits(host.record(45), pitch)) << where << " pitch " << host.record(45);
+    ASSERT_TRUE(ostrel::discon::testing::same_bits(host.record(47), torque)) << where << " torque " << host.record(47);
   }
 }
 
@@ -223,7 +225,7 @@ TEST(DisconHostStart, RestStartIsTheLawsOwnStart) {
   const std::string parameters = folder.write("ostrel.in", "rest StartMode\n");
   DisconLibrary lib;
   HostEmulator host(lib.discon());
-  ReferenceTurbine reference(1.0, false, discon_test::StartMode::Rest);
+  ReferenceTurbine reference(1.0, false, ostrel::discon::testing::StartMode::Rest);
   set_pitch(host, kFifteenDegrees);
   host.set_record(23, 5.0e6f);
   for (int k = 0; k <= 300; ++k) {

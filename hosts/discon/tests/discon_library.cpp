@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-namespace discon_test {
+namespace ostrel::discon::testing {
 
 namespace {
 std::string &argument_path() {
@@ -37,4 +37,4 @@ DisconLibrary::DisconLibrary()
       library_(copy_.path()),
       discon_(library_.function<DisconFunction *>("DISCON")) {}
 
-}  // namespace discon_test
+}  // namespace ostrel::discon::testing

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "discon.h"
-#include "support/library_copy.hpp"
-#include "support/shared_library.hpp"
+#include "tests/kit/library_file_copy.hpp"
+#include "hosts/common/library_handle.hpp"
 
-namespace discon_test {
+namespace ostrel::discon::testing {
 
 // Set by the test program's main from its arguments; empty if not given.
 void set_library_path_argument(const std::string &path);
@@ -24,13 +24,13 @@ class DisconLibrary {
  public:
   DisconLibrary();
   DisconFunction *discon() const { return discon_; }
-  const ostrel_tools::SharedLibrary &library() const { return library_; }
+  const ostrel::host::LibraryHandle &library() const { return library_; }
   const std::string &path() const { return library_.path(); }
 
  private:
-  ostrel_tools::LibraryCopy copy_;  // outlives the loaded library
-  ostrel_tools::SharedLibrary library_;
+  ostrel::testing::LibraryFileCopy copy_;  // outlives the loaded library
+  ostrel::host::LibraryHandle library_;
   DisconFunction *discon_ = nullptr;
 };
 
-}  // namespace discon_test
+}  // namespace ostrel::discon::testing

@@ -28,7 +28,7 @@ constexpr std::size_t kBuffer = 96;
 TEST_P(DisconMessage, FitsTheBuffer) {
   const CutCase &c = GetParam();
   std::vector<char> buffer(kBuffer, '#');
-  ostrel_discon::write_message(buffer.data(), c.capacity, c.text);
+  ostrel::discon::write_message(buffer.data(), c.capacity, c.text);
   const std::string held(buffer.data());
   EXPECT_EQ(held, c.expected);
   EXPECT_LE(held.size() + 1, static_cast<std::size_t>(c.capacity));
@@ -64,10 +64,10 @@ TEST(DisconMessageNoSize, WritesNothing) {
   for (const float capacity : {0.0f, 0.5f, -8.0f, std::numeric_limits<float>::quiet_NaN(),
                                std::numeric_limits<float>::infinity(), 1.0e30f}) {
     std::vector<char> buffer(kBuffer, '#');
-    ostrel_discon::write_message(buffer.data(), capacity, "wrong period");
+    ostrel::discon::write_message(buffer.data(), capacity, "wrong period");
     EXPECT_EQ(std::string(buffer.begin(), buffer.end()), std::string(kBuffer, '#')) << "capacity " << capacity;
   }
-  ostrel_discon::write_message(nullptr, 64.0f, "no buffer at all");  // must not crash
+  ostrel::discon::write_message(nullptr, 64.0f, "no buffer at all");  // must not crash
 }
 
 }  // namespace

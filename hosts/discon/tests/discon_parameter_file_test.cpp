@@ -12,8 +12,8 @@
 
 namespace {
 
-using ostrel_discon::RotorSpeedSource;
-using ostrel_discon::Settings;
+using ostrel::discon::RotorSpeedSource;
+using ostrel::discon::Settings;
 
 struct AcceptedCase {
   const char *name;
@@ -29,11 +29,11 @@ class DisconParameterFile : public ::testing::TestWithParam<AcceptedCase> {};
 
 TEST_P(DisconParameterFile, ReadsTheSettings) {
   const AcceptedCase &c = GetParam();
-  discon_test::ScratchFolder folder;
+  ostrel::discon::testing::ScratchFolder folder;
   const std::string path = folder.write("ostrel.in", c.contents);
   Settings s;
   s.gearboxRatio = -1.0;  // untouched on failure, replaced on success
-  ASSERT_EQ(ostrel_discon::read_parameter_file(path, s), "");
+  ASSERT_EQ(ostrel::discon::read_parameter_file(path, s), "");
   EXPECT_EQ(std::memcmp(&s.gearboxRatio, &c.gearboxRatio, sizeof(double)), 0) << s.gearboxRatio;
   EXPECT_EQ(s.rotorSpeedSource, c.source);
   const std::string expected = *c.debugFile == '\0' ? "" : folder.file(c.debugFile);
@@ -73,38 +73,38 @@ INSTANTIATE_TEST_SUITE_P(Files, DisconParameterFile, ::testing::ValuesIn(kAccept
                          [](const ::testing::TestParamInfo<AcceptedCase> &p) { return std::string(p.param.name); });
 
 TEST(DisconParameterFilePaths, AbsoluteDebugFileStaysAsWritten) {
-  discon_test::ScratchFolder folder;
+  ostrel::discon::testing::ScratchFolder folder;
   const std::string absolute = folder.file("elsewhere.csv");
   const std::string path = folder.write("ostrel.in", "\"" + absolute + "\" DebugFile\n");
   Settings s;
-  ASSERT_EQ(ostrel_discon::read_parameter_file(path, s), "");
+  ASSERT_EQ(ostrel::discon::read_parameter_file(path, s), "");
   EXPECT_EQ(s.debugFile, absolute);
 }
 
 TEST(DisconParameterFileStartMode, HostByDefaultRestOnRequest) {
-  discon_test::ScratchFolder folder;
+  ostrel::discon::testing::ScratchFolder folder;
   const struct {
     const char *contents;
-    ostrel_discon::StartMode mode;
-  } cases[] = {{"1 GearboxRatio\n", ostrel_discon::StartMode::Host},
-               {"host StartMode\n", ostrel_discon::StartMode::Host},
-               {"rest StartMode ! the law's initial states\n", ostrel_discon::StartMode::Rest}};
+    ostrel::discon::StartMode mode;
+  } cases[] = {{"1 GearboxRatio\n", ostrel::discon::StartMode::Host},
+               {"host StartMode\n", ostrel::discon::StartMode::Host},
+               {"rest StartMode ! the law's initial states\n", ostrel::discon::StartMode::Rest}};
   for (const auto &c : cases) {
     Settings s;
-    ASSERT_EQ(ostrel_discon::read_parameter_file(folder.write("ostrel.in", c.contents), s), "");
+    ASSERT_EQ(ostrel::discon::read_parameter_file(folder.write("ostrel.in", c.contents), s), "");
     EXPECT_EQ(s.startMode, c.mode) << c.contents;
   }
 }
 
 TEST(DisconParameterFileSupervisor, OnByDefaultOffOnRequest) {
-  discon_test::ScratchFolder folder;
+  ostrel::discon::testing::ScratchFolder folder;
   const struct {
     const char *contents;
     bool supervisor;
   } cases[] = {{"1 GearboxRatio\n", true}, {"on Supervisor\n", true}, {"off Supervisor ! the bare law\n", false}};
   for (const auto &c : cases) {
     Settings s;
-    ASSERT_EQ(ostrel_discon::read_parameter_file(folder.write("ostrel.in", c.contents), s), "");
+    ASSERT_EQ(ostrel::discon::read_parameter_file(folder.write("ostrel.in", c.contents), s), "");
     EXPECT_EQ(s.supervisor, c.supervisor) << c.contents;
   }
 }
@@ -112,7 +112,7 @@ TEST(DisconParameterFileSupervisor, OnByDefaultOffOnRequest) {
 // A ParameterSet path lies beside the parameter file, as a DebugFile path
 // does; without the line (or with "") the built-in set.
 TEST(DisconParameterFilePaths, ParameterSetBesideTheFile) {
-  discon_test::ScratchFolder folder;
+  ostrel::discon::testing::ScratchFolder folder;
   const std::string absolute = folder.file("sets/other.toml");
   const struct {
     std::string contents;
@@ -124,16 +124,16 @@ TEST(DisconParameterFilePaths, ParameterSetBesideTheFile) {
                {"\"" + absolute + "\" ParameterSet\n", absolute}};
   for (const auto &c : cases) {
     Settings s;
-    ASSERT_EQ(ostrel_discon::read_parameter_file(folder.write("ostrel.in", c.contents), s), "") << c.contents;
+    ASSERT_EQ(ostrel::discon::read_parameter_file(folder.write("ostrel.in", c.contents), s), "") << c.contents;
     EXPECT_EQ(std::filesystem::path(s.parameterSet), std::filesystem::path(c.parameterSet)) << c.contents;
   }
 }
 
 TEST(DisconParameterFilePaths, FailureLeavesTheSettingsAlone) {
-  discon_test::ScratchFolder folder;
+  ostrel::discon::testing::ScratchFolder folder;
   const std::string path = folder.write("ostrel.in", "97 GearboxRatio\nbad RotorSpeedSource\n");
   Settings s;
-  EXPECT_NE(ostrel_discon::read_parameter_file(path, s), "");
+  EXPECT_NE(ostrel::discon::read_parameter_file(path, s), "");
   EXPECT_EQ(std::memcmp(&s.gearboxRatio, "\0\0\0\0\0\0\xf0\x3f", 8), 0);  // still 1.0
 }
 

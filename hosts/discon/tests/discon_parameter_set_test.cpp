@@ -17,14 +17,14 @@
 
 namespace {
 
-using discon_test::CallResult;
-using discon_test::DisconLibrary;
-using discon_test::HostEmulator;
-using discon_test::ScratchFolder;
+using ostrel::discon::testing::CallResult;
+using ostrel::discon::testing::DisconLibrary;
+using ostrel::discon::testing::HostEmulator;
+using ostrel::discon::testing::ScratchFolder;
 
 constexpr int kSteps = 600;
 
-std::string builtin_set_text() { return discon_test::read_file(OSTREL_BUILTIN_SET_FILE); }
+std::string builtin_set_text() { return ostrel::discon::testing::read_file(OSTREL_BUILTIN_SET_FILE); }
 
 // The built-in set's file with the line of `key` (its first) set to `value`.
 std::string with_value(const std::string &key, const std::string &value) {
@@ -60,7 +60,7 @@ struct TurbineRun {
 // Steps from..to of turbine_run through `host`, the first call naming `parameters`.
 void run_steps(HostEmulator &host, int from, int to, const std::string &parameters, TurbineRun &run) {
   for (int k = from; k <= to; ++k) {
-    host.set_measurements(discon_test::turbine_run(k, 0.0, 1.0));
+    host.set_measurements(ostrel::discon::testing::turbine_run(k, 0.0, 1.0));
     const CallResult r = host.call(k == 0 ? 0 : 1, k == 0 ? parameters : "");
     ASSERT_EQ(r.fail, 0) << "step " << k << ": " << r.message;
     run.pitch.push_back(r.after[44]);
@@ -79,7 +79,7 @@ TurbineRun whole_run(const ScratchFolder &folder, const std::string &parameterFi
   HostEmulator host(lib.discon());
   run_steps(host, 0, kSteps, parameters, run);
   EXPECT_EQ(host.call(-1).fail, 0);
-  run.debug = discon_test::read_file(folder.file("debug.csv"));
+  run.debug = ostrel::discon::testing::read_file(folder.file("debug.csv"));
   return run;
 }
 
@@ -87,7 +87,8 @@ std::string first_line(const std::string &text) { return text.substr(0, text.fin
 
 bool same_demands(const TurbineRun &a, const TurbineRun &b) {
   for (std::size_t k = 0; k < a.pitch.size(); ++k) {
-    if (!discon_test::same_bits(a.pitch[k], b.pitch[k]) || !discon_test::same_bits(a.torque[k], b.torque[k])) {
+    if (!ostrel::discon::testing::same_bits(a.pitch[k], b.pitch[k]) ||
+        !ostrel::discon::testing::same_bits(a.torque[k], b.torque[k])) {
       return false;
     }
   }
@@ -126,7 +127,7 @@ TEST(DisconParameterSet, AHostStartIsHeldWithinTheSetsPitchRange) {
   const std::string parameters = folder.write("ostrel.in", "law.toml ParameterSet\n");
   DisconLibrary lib;
   HostEmulator host(lib.discon());
-  host.set_measurements(discon_test::turbine_run(0, 0.0, 1.0));
+  host.set_measurements(ostrel::discon::testing::turbine_run(0, 0.0, 1.0));
   const float pitch = static_cast<float>(65.0 * (ostrel::kPi / 180.0));
   for (const int record : {4, 33, 34}) {
     host.set_record(record, pitch);
@@ -134,7 +135,7 @@ TEST(DisconParameterSet, AHostStartIsHeldWithinTheSetsPitchRange) {
   const CallResult r = host.call(0, parameters);
   EXPECT_EQ(r.fail, 1) << r.message;
   EXPECT_NE(r.message.find("to 60 degrees: the controller starts from 60 degrees"), std::string::npos) << r.message;
-  EXPECT_TRUE(discon_test::same_bits(host.record(45), static_cast<float>(60.0 * (ostrel::kPi / 180.0))));
+  EXPECT_TRUE(ostrel::discon::testing::same_bits(host.record(45), static_cast<float>(60.0 * (ostrel::kPi / 180.0))));
 }
 
 struct BadSetCase {
@@ -158,14 +159,14 @@ TEST_P(DisconBadParameterSet, StopsTheFirstCallWithTheReadersMessage) {
   const std::string parameters = folder.write("ostrel.in", "law.toml ParameterSet\n");
   DisconLibrary lib;
   HostEmulator host(lib.discon());
-  host.set_measurements(discon_test::turbine_run(0, 0.0, 1.0));
+  host.set_measurements(ostrel::discon::testing::turbine_run(0, 0.0, 1.0));
   const CallResult r = host.call(0, parameters);
   EXPECT_EQ(r.fail, -1);
   for (const std::string &fragment : c.fragments) {
     EXPECT_NE(r.message.find(fragment), std::string::npos) << "'" << fragment << "' missing in " << r.message;
   }
   EXPECT_NE(r.message.find("(ParameterSet of " + parameters + ")"), std::string::npos) << r.message;
-  discon_test::expect_no_record_written(r, c.name);
+  ostrel::discon::testing::expect_no_record_written(r, c.name);
   EXPECT_EQ(host.call(1).fail, -1) << "a step after the refused first call";
 
   folder.write("law.toml", builtin_set_text());
@@ -210,20 +211,20 @@ TEST(DisconParameterSetRestart, RunsOnlyOnTheSetTheCheckpointWasTakenOn) {
   {
     DisconLibrary lib;
     HostEmulator host(lib.discon());
-    host.set_measurements(discon_test::turbine_run(300, 0.0, 1.0));
+    host.set_measurements(ostrel::discon::testing::turbine_run(300, 0.0, 1.0));
     const CallResult r = host.call(-9, checkpoint);
     ASSERT_EQ(r.fail, 0) << r.message;
     TurbineRun resumed;
     run_steps(host, 301, kSteps, parameters, resumed);
     for (std::size_t k = 0; k < resumed.pitch.size(); ++k) {
-      ASSERT_TRUE(discon_test::same_bits(resumed.pitch[k], whole.pitch[301 + k])) << "step " << 301 + k;
-      ASSERT_TRUE(discon_test::same_bits(resumed.torque[k], whole.torque[301 + k])) << "step " << 301 + k;
+      ASSERT_TRUE(ostrel::discon::testing::same_bits(resumed.pitch[k], whole.pitch[301 + k])) << "step " << 301 + k;
+      ASSERT_TRUE(ostrel::discon::testing::same_bits(resumed.torque[k], whole.torque[301 + k])) << "step " << 301 + k;
     }
   }
   folder.write("law.toml", with_value("MaxTorqueRate", "15002.0"));
   DisconLibrary lib;
   HostEmulator host(lib.discon());
-  host.set_measurements(discon_test::turbine_run(300, 0.0, 1.0));
+  host.set_measurements(ostrel::discon::testing::turbine_run(300, 0.0, 1.0));
   const CallResult r = host.call(-9, checkpoint);
   EXPECT_EQ(r.fail, -1);
   const std::string taken = ostrel::fingerprint_text(ostrel::fingerprint(builtin_with_torque_rate(15001.0))).digits;
@@ -232,7 +233,7 @@ TEST(DisconParameterSetRestart, RunsOnlyOnTheSetTheCheckpointWasTakenOn) {
   for (const std::string &fragment : {taken, now, setFile, std::string("changed since the checkpoint")}) {
     EXPECT_NE(r.message.find(fragment), std::string::npos) << "'" << fragment << "' missing in " << r.message;
   }
-  discon_test::expect_no_record_written(r, "restart on a changed set");
+  ostrel::discon::testing::expect_no_record_written(r, "restart on a changed set");
 }
 
 }  // namespace

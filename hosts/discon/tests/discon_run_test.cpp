@@ -20,13 +20,13 @@
 
 namespace {
 
-using discon_test::CallResult;
-using discon_test::DisconLibrary;
-using discon_test::HostConventions;
-using discon_test::HostEmulator;
-using discon_test::Measurements;
-using discon_test::ReferenceTurbine;
-using discon_test::ScratchFolder;
+using ostrel::discon::testing::CallResult;
+using ostrel::discon::testing::DisconLibrary;
+using ostrel::discon::testing::HostConventions;
+using ostrel::discon::testing::HostEmulator;
+using ostrel::discon::testing::Measurements;
+using ostrel::discon::testing::ReferenceTurbine;
+using ostrel::discon::testing::ScratchFolder;
 
 struct RunCase {
   const char *name;
@@ -51,7 +51,7 @@ TEST_P(DisconRun, FollowsTheCoreBitForBit) {
   HostEmulator host(lib.discon(), c.conventions);
   ReferenceTurbine reference(c.gearboxRatio, c.generatorSource);
 
-  const Measurements first = discon_test::turbine_run(0, c.startTime, c.gearboxRatio);
+  const Measurements first = ostrel::discon::testing::turbine_run(0, c.startTime, c.gearboxRatio);
   host.set_measurements(first);
   CallResult r = host.call(0, parameterFile);
   reference.step(first);
@@ -61,7 +61,7 @@ TEST_P(DisconRun, FollowsTheCoreBitForBit) {
   EXPECT_GT(reference.demands().torque, 0.0f) << "the first call must not leave zero demands";
 
   for (int k = 1; k <= 3000; ++k) {
-    const Measurements m = discon_test::turbine_run(k, c.startTime, c.gearboxRatio);
+    const Measurements m = ostrel::discon::testing::turbine_run(k, c.startTime, c.gearboxRatio);
     host.set_measurements(m);
     r = host.call(1);
     reference.step(m);
@@ -84,7 +84,7 @@ TEST_P(DisconRun, FollowsTheCoreBitForBit) {
   }
   r = host.call(-1);
   EXPECT_EQ(r.fail, 0) << r.message;
-  discon_test::expect_no_record_written(r, "final call");
+  ostrel::discon::testing::expect_no_record_written(r, "final call");
 }
 
 const RunCase kRuns[] = {
@@ -108,7 +108,7 @@ TEST(DisconRunDefaults, NoParameterFileWarnsAndRunsWithDefaults) {
     DisconLibrary lib;
     HostEmulator host(lib.discon(), {3300, 1024, countNull});
     ReferenceTurbine reference;
-    const Measurements first = discon_test::turbine_run(0, 0.0, 1.0);
+    const Measurements first = ostrel::discon::testing::turbine_run(0, 0.0, 1.0);
     host.set_measurements(first);
     CallResult r = host.call(0, "");
     reference.step(first);
@@ -117,7 +117,7 @@ TEST(DisconRunDefaults, NoParameterFileWarnsAndRunsWithDefaults) {
     EXPECT_NE(r.message.find("defaults"), std::string::npos) << r.message;
     expect_outputs(r, reference.demands(), "first call");
     for (int k = 1; k <= 100; ++k) {
-      const Measurements m = discon_test::turbine_run(k, 0.0, 1.0);
+      const Measurements m = ostrel::discon::testing::turbine_run(k, 0.0, 1.0);
       host.set_measurements(m);
       r = host.call(1);
       reference.step(m);
@@ -134,7 +134,7 @@ TEST(DisconRunDefaults, BlankPaddedParameterFileNameIsTrimmed) {
   DisconLibrary lib;
   HostEmulator host(lib.discon());
   ReferenceTurbine reference(50.0);
-  const Measurements first = discon_test::turbine_run(0, 0.0, 50.0);
+  const Measurements first = ostrel::discon::testing::turbine_run(0, 0.0, 50.0);
   host.set_measurements(first);
   const CallResult r = host.call(0, parameterFile + "    ");
   reference.step(first);
@@ -151,12 +151,12 @@ TEST(DisconRunTurbines, TwoCopiesRunTwoTurbinesApart) {
   ReferenceTurbine referenceA;
   ReferenceTurbine referenceB;
   const auto turbineB = [](int k) {
-    Measurements m = discon_test::turbine_run(k + 5000, 0.0, 1.0);
-    m.time = discon_test::turbine_run(k, 0.0, 1.0).time;
+    Measurements m = ostrel::discon::testing::turbine_run(k + 5000, 0.0, 1.0);
+    m.time = ostrel::discon::testing::turbine_run(k, 0.0, 1.0).time;
     return m;
   };
   for (int k = 0; k <= 500; ++k) {
-    const Measurements a = discon_test::turbine_run(k, 0.0, 1.0);
+    const Measurements a = ostrel::discon::testing::turbine_run(k, 0.0, 1.0);
     const Measurements b = turbineB(k);
     hostA.set_measurements(a);
     hostB.set_measurements(b);
@@ -184,9 +184,9 @@ TEST(DisconRunLifecycle, FirstCallAfterFinalCallStartsAfresh) {
       reference.set_first_call_generator_torque(host.record(47));
     }
     for (int k = 0; k <= 300; ++k) {
-      const Measurements m = discon_test::turbine_run(k + 1000 * run, 0.0, 1.0);
+      const Measurements m = ostrel::discon::testing::turbine_run(k + 1000 * run, 0.0, 1.0);
       Measurements timed = m;
-      timed.time = discon_test::turbine_run(k, 0.0, 1.0).time;
+      timed.time = ostrel::discon::testing::turbine_run(k, 0.0, 1.0).time;
       host.set_measurements(timed);
       const CallResult r = host.call(k == 0 ? 0 : 1);
       reference.step(timed);
@@ -289,11 +289,11 @@ TEST_P(DisconRunDebugFile, LogsEveryStepExactly) {
     double rpm;
     ostrel::StepSignals signals;
     double pitch, torque;
-    discon_test::Demands demands;
+    ostrel::discon::testing::Demands demands;
   };
   std::vector<Expected> expected;
   for (int k = 0; k <= 200; ++k) {
-    const Measurements m = discon_test::turbine_run(k, 0.0, c.gearboxRatio);
+    const Measurements m = ostrel::discon::testing::turbine_run(k, 0.0, c.gearboxRatio);
     host.set_measurements(m);
     const CallResult r = host.call(k == 0 ? 0 : 1, k == 0 ? parameterFile : "");
     ASSERT_EQ(r.fail, 0) << r.message;
@@ -309,7 +309,7 @@ TEST_P(DisconRunDebugFile, LogsEveryStepExactly) {
   }
   ASSERT_EQ(host.call(-1).fail, 0);
 
-  std::istringstream log(discon_test::read_file(folder.file("debug log.csv")));
+  std::istringstream log(ostrel::discon::testing::read_file(folder.file("debug log.csv")));
   std::string line;
   ASSERT_TRUE(std::getline(log, line));
   EXPECT_EQ(line, std::string("# ostrel parameter set ") +
@@ -360,26 +360,28 @@ TEST(DisconRunDebugFileWhileRunning, EndsLessThanOneSecondBeforeTheLastCall) {
   HostEmulator host(lib.discon());
   std::size_t longestWait = 0;
   for (int k = 0; k <= 350; ++k) {
-    const Measurements m = discon_test::turbine_run(k, 0.0, 1.0);
+    const Measurements m = ostrel::discon::testing::turbine_run(k, 0.0, 1.0);
     host.set_measurements(m);
     ASSERT_GE(host.call(k == 0 ? 0 : 1, k == 0 ? parameters : "").fail, 0);
-    const std::string text = discon_test::read_file(folder.file("debug.csv"));
+    const std::string text = ostrel::discon::testing::read_file(folder.file("debug.csv"));
     ASSERT_FALSE(text.empty());
     ASSERT_EQ(text.back(), '\n') << "a cut line at step " << k;
     const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    ASSERT_GE(lines, discon_test::kDebugHeaderLines + 1U) << "the first step's line is written at once";
+    ASSERT_GE(lines, ostrel::discon::testing::kDebugHeaderLines + 1U) << "the first step's line is written at once";
     const std::size_t lastLineStart = text.rfind('\n', text.size() - 2) + 1;
     const std::string lastLine = text.substr(lastLineStart);
     float lastTime = 0.0f;
     std::from_chars(lastLine.data(), lastLine.data() + lastLine.size(), lastTime);
     EXPECT_LT(static_cast<double>(m.time) - static_cast<double>(lastTime), 1.0) << "step " << k;
     // lines: the header and steps 0..k
-    longestWait = std::max(longestWait, static_cast<std::size_t>(k) + 1U + discon_test::kDebugHeaderLines - lines);
+    longestWait =
+        std::max(longestWait, static_cast<std::size_t>(k) + 1U + ostrel::discon::testing::kDebugHeaderLines - lines);
   }
   EXPECT_GT(longestWait, 1U) << "the lines wait in the buffer";
   ASSERT_EQ(host.call(-1).fail, 0);
-  const std::string text = discon_test::read_file(folder.file("debug.csv"));
-  EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), discon_test::kDebugHeaderLines + 351)
+  const std::string text = ostrel::discon::testing::read_file(folder.file("debug.csv"));
+  EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')),
+            ostrel::discon::testing::kDebugHeaderLines + 351)
       << "the final call writes every line";
 }
 

@@ -21,12 +21,12 @@
 
 namespace {
 
-using discon_test::CallResult;
-using discon_test::DisconLibrary;
-using discon_test::HostEmulator;
-using discon_test::Measurements;
-using discon_test::ReferenceTurbine;
-using discon_test::ScratchFolder;
+using ostrel::discon::testing::CallResult;
+using ostrel::discon::testing::DisconLibrary;
+using ostrel::discon::testing::HostEmulator;
+using ostrel::discon::testing::Measurements;
+using ostrel::discon::testing::ReferenceTurbine;
+using ostrel::discon::testing::ScratchFolder;
 using ostrel::Trip;
 
 const double kRpmPerRadPerS = 30.0 / ostrel::kPi;
@@ -129,7 +129,7 @@ TEST_P(DisconSupervisorTrip, TripsAtItsLimitWithOneWarningThenShutsDownAtTheRate
   reference.step(first);
   host.set_measurements(at(1, kRunningSpeed, c.wind));
   reference.step(at(1, kRunningSpeed, c.wind));
-  discon_test::expect_outputs(host.call(1), reference.demands(), "step 1");
+  ostrel::discon::testing::expect_outputs(host.call(1), reference.demands(), "step 1");
   if (c.holdPitch) {
     host.hold_blade_pitch(c.heldPitchRad);
   }
@@ -140,7 +140,7 @@ TEST_P(DisconSupervisorTrip, TripsAtItsLimitWithOneWarningThenShutsDownAtTheRate
     reference.step(c.condition(k));
     const CallResult r = host.call(1);
     ASSERT_EQ(r.fail, 0) << "step " << k << ": " << r.message;
-    discon_test::expect_outputs(r, reference.demands(), "step " + std::to_string(k));
+    ostrel::discon::testing::expect_outputs(r, reference.demands(), "step " + std::to_string(k));
   }
   // the trip: the shutdown from the last demands sent, the law's commands set aside
   double pitch = reference.controller().outputs().PitchCmd;
@@ -163,7 +163,7 @@ TEST_P(DisconSupervisorTrip, TripsAtItsLimitWithOneWarningThenShutsDownAtTheRate
     pitch = std::fmin(pitch + l.pitchRateDegPerStep, l.featherPitchDeg);
     const double rpm = static_cast<double>(c.condition(k).rotorSpeed) * kRpmPerRadPerS;
     torque = rpm < defaults().thresholds().disconnectSpeedRpm ? 0.0 : std::fmax(torque - l.torqueRateNmPerStep, 0.0);
-    discon_test::expect_outputs(r, {static_cast<float>(pitch * kRadPerDegree), static_cast<float>(torque)},
+    ostrel::discon::testing::expect_outputs(r, {static_cast<float>(pitch * kRadPerDegree), static_cast<float>(torque)},
                                 "shutdown step " + std::to_string(k));
     if (HasFailure()) {
       FAIL() << "stopped at step " << k;
@@ -172,8 +172,10 @@ TEST_P(DisconSupervisorTrip, TripsAtItsLimitWithOneWarningThenShutsDownAtTheRate
   EXPECT_EQ(host.record(45), static_cast<float>(90.0 * kRadPerDegree));
   EXPECT_EQ(host.record(47), 0.0f);
   ASSERT_EQ(host.call(-1).fail, 0);
-  const std::vector<std::string> fields = last_debug_fields(discon_test::read_file(folder.file("debug.csv")));
-  ASSERT_EQ(fields.size(), 13U + static_cast<std::size_t>(ostrel_discon::kDebugSignalColumns));  // the trip after the demands
+  const std::vector<std::string> fields =
+      last_debug_fields(ostrel::discon::testing::read_file(folder.file("debug.csv")));
+  ASSERT_EQ(fields.size(),
+            13U + static_cast<std::size_t>(ostrel::discon::kDebugSignalColumns));  // the trip after the demands
   EXPECT_EQ(fields[12], std::to_string(static_cast<uint32_t>(c.trip)));
 }
 
@@ -197,7 +199,7 @@ TEST(DisconSupervisorOff, GivesTheBareLawsDemandsBitForBit) {
     reference.step(m);
     const CallResult r = host.call(k == 0 ? 0 : 1, parameters);
     ASSERT_EQ(r.fail, 0) << "step " << k << ": " << r.message;
-    discon_test::expect_outputs(r, reference.demands(), "step " + std::to_string(k));
+    ostrel::discon::testing::expect_outputs(r, reference.demands(), "step " + std::to_string(k));
     if (HasFailure()) {
       FAIL() << "stopped at step " << k;
     }
@@ -258,29 +260,31 @@ TEST(DisconSupervisorCheckpoint, ATrippedCheckpointRestoresTrippedAnOlderOneRunn
       host.set_measurements(at(k, kRunningSpeed, 12.0f));
       const CallResult r = host.call(1);
       ASSERT_EQ(r.fail, 0) << r.message;
-      ASSERT_TRUE(discon_test::same_bits(host.record(45), pitchAfter[static_cast<std::size_t>(k - 101)])) << k;
-      ASSERT_TRUE(discon_test::same_bits(host.record(47), torqueAfter[static_cast<std::size_t>(k - 101)])) << k;
+      ASSERT_TRUE(ostrel::discon::testing::same_bits(host.record(45), pitchAfter[static_cast<std::size_t>(k - 101)]))
+          << k;
+      ASSERT_TRUE(ostrel::discon::testing::same_bits(host.record(47), torqueAfter[static_cast<std::size_t>(k - 101)]))
+          << k;
     }
   }
 
   // The same checkpoint in the layout of version 3, which holds no supervisor.
-  const std::string bytes = discon_test::as_version(discon_test::read_file(checkpoint), 3);
+  const std::string bytes = ostrel::discon::testing::as_version(ostrel::discon::testing::read_file(checkpoint), 3);
   const std::string older = folder.file("version3.chkp");
-  discon_test::write_binary(older, bytes);
+  ostrel::discon::testing::write_binary(older, bytes);
 
   DisconLibrary lib;
   HostEmulator host(lib.discon());
   host.set_measurements(at(100, kRunningSpeed, 12.0f));
   CallResult r = host.call(-9, older);
   ASSERT_EQ(r.fail, 0) << r.message;
-  EXPECT_TRUE(discon_test::same_bits(host.record(45), lawPitch[99]));
-  EXPECT_TRUE(discon_test::same_bits(host.record(47), lawTorque[99]));
+  EXPECT_TRUE(ostrel::discon::testing::same_bits(host.record(45), lawPitch[99]));
+  EXPECT_TRUE(ostrel::discon::testing::same_bits(host.record(47), lawTorque[99]));
   for (int k = 101; k <= 200; ++k) {
     host.set_measurements(at(k, kRunningSpeed, 12.0f));
     r = host.call(1);
     ASSERT_EQ(r.fail, 0) << r.message;
-    ASSERT_TRUE(discon_test::same_bits(host.record(45), lawPitch[static_cast<std::size_t>(k - 1)])) << k;
-    ASSERT_TRUE(discon_test::same_bits(host.record(47), lawTorque[static_cast<std::size_t>(k - 1)])) << k;
+    ASSERT_TRUE(ostrel::discon::testing::same_bits(host.record(45), lawPitch[static_cast<std::size_t>(k - 1)])) << k;
+    ASSERT_TRUE(ostrel::discon::testing::same_bits(host.record(47), lawTorque[static_cast<std::size_t>(k - 1)])) << k;
   }
 }
 

@@ -17,9 +17,9 @@
 
 namespace {
 
-using discon_test::CallResult;
-using discon_test::DisconLibrary;
-using discon_test::HostEmulator;
+using ostrel::discon::testing::CallResult;
+using ostrel::discon::testing::DisconLibrary;
+using ostrel::discon::testing::HostEmulator;
 
 constexpr int kTurbines = 4;
 constexpr int kRounds = 100;
@@ -57,11 +57,11 @@ TEST(DisconThreads, OnlyOneFirstCallOnASharedCopyIsAccepted) {
     for (int t = 0; t < kTurbines; ++t) {
       threads.emplace_back([&, t] {
         HostEmulator &host = *hosts[static_cast<std::size_t>(t)];
-        host.set_measurements(discon_test::turbine_run(0, 0.0, 1.0));
+        host.set_measurements(ostrel::discon::testing::turbine_run(0, 0.0, 1.0));
         line.wait();
         first[static_cast<std::size_t>(t)] = host.call(0);
         for (int k = 1; k <= kStepsPerTurbine; ++k) {
-          host.set_measurements(discon_test::turbine_run(k, 0.0, 1.0));
+          host.set_measurements(ostrel::discon::testing::turbine_run(k, 0.0, 1.0));
           steps[static_cast<std::size_t>(t)].push_back(host.call(1));
         }
       });
@@ -100,20 +100,20 @@ TEST(DisconThreads, StepsAfterTheRefusalAreRefusedForEveryTurbine) {
   DisconLibrary lib;
   HostEmulator a(lib.discon());
   HostEmulator b(lib.discon());
-  a.set_measurements(discon_test::turbine_run(0, 0.0, 1.0));
+  a.set_measurements(ostrel::discon::testing::turbine_run(0, 0.0, 1.0));
   ASSERT_GE(a.call(0).fail, 0);
-  b.set_measurements(discon_test::turbine_run(0, 0.0, 1.0));
+  b.set_measurements(ostrel::discon::testing::turbine_run(0, 0.0, 1.0));
   const CallResult refused = b.call(0);
   EXPECT_EQ(refused.fail, -1);
   EXPECT_NE(refused.message.find("second first call (status 0)"), std::string::npos) << refused.message;
   EXPECT_TRUE(names_the_shared_copy(refused.message)) << refused.message;
-  discon_test::expect_no_record_written(refused, "second first call");
+  ostrel::discon::testing::expect_no_record_written(refused, "second first call");
   std::atomic<int> accepted{0};
   std::vector<std::thread> threads;
   for (HostEmulator *host : {&a, &b}) {
     threads.emplace_back([host, &accepted] {
       for (int k = 1; k <= 200; ++k) {
-        host->set_measurements(discon_test::turbine_run(k, 0.0, 1.0));
+        host->set_measurements(ostrel::discon::testing::turbine_run(k, 0.0, 1.0));
         const CallResult r = host->call(1);
         if (r.fail >= 0) {
           ++accepted;
@@ -127,7 +127,7 @@ TEST(DisconThreads, StepsAfterTheRefusalAreRefusedForEveryTurbine) {
   EXPECT_EQ(accepted.load(), 0);
   // a final call frees the copy for a new run
   EXPECT_EQ(a.call(-1).fail, 0);
-  a.set_measurements(discon_test::turbine_run(0, 0.0, 1.0));
+  a.set_measurements(ostrel::discon::testing::turbine_run(0, 0.0, 1.0));
   EXPECT_GE(a.call(0).fail, 0);
 }
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace discon_test {
+namespace ostrel::discon::testing {
 
 namespace {
 constexpr int kArraySizeRecord = 129;
@@ -172,4 +172,4 @@ void HostEmulator::check_untouched(const CallResult &r, const std::vector<char> 
   EXPECT_EQ(std::string(outName.data()), kOutName) << "channel names written";
 }
 
-}  // namespace discon_test
+}  // namespace ostrel::discon::testing

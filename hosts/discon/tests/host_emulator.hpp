@@ -15,7 +15,7 @@
 
 #include "discon.h"
 
-namespace discon_test {
+namespace ostrel::discon::testing {
 
 struct HostConventions {
   int arraySize = 3300;        // the extended interface's array; record 129 holds it
@@ -77,4 +77,4 @@ class HostEmulator {
 float sentinel(int number);
 bool same_bits(float a, float b);
 
-}  // namespace discon_test
+}  // namespace ostrel::discon::testing

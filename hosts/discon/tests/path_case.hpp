@@ -12,7 +12,7 @@
 
 #include "scratch_folder.hpp"
 
-namespace discon_test {
+namespace ostrel::discon::testing {
 
 struct PathCase {
   const char *name;
@@ -25,4 +25,4 @@ inline void PrintTo(const PathCase &c, std::ostream *os) { *os << c.name; }
 // The name of a case's test.
 inline std::string path_case_name(const ::testing::TestParamInfo<PathCase> &p) { return p.param.name; }
 
-}  // namespace discon_test
+}  // namespace ostrel::discon::testing

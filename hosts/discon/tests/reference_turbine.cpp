@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace discon_test {
+namespace ostrel::discon::testing {
 
 namespace {
 float at(const std::vector<float> &swap, int number) { return swap[static_cast<std::size_t>(number - 1)]; }
@@ -90,4 +90,4 @@ void expect_good_step(HostEmulator &host, ReferenceTurbine &reference, int k, co
   expect_outputs(r, reference.demands(), where);
 }
 
-}  // namespace discon_test
+}  // namespace ostrel::discon::testing

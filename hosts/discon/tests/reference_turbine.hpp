@@ -10,7 +10,7 @@
 #include "ostrel/controller.hpp"
 #include "ostrel/pi.hpp"
 
-namespace discon_test {
+namespace ostrel::discon::testing {
 
 
 struct Demands {
@@ -94,4 +94,4 @@ void expect_fatal(const CallResult &r, const std::vector<std::string> &fragments
 // hold the reference's demands; the message names `where`.
 void expect_good_step(HostEmulator &host, ReferenceTurbine &reference, int k, const std::string &where);
 
-}  // namespace discon_test
+}  // namespace ostrel::discon::testing

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace discon_test {
+namespace ostrel::discon::testing {
 
 ScratchFolder::ScratchFolder() {
   std::random_device entropy;
@@ -56,4 +56,4 @@ std::size_t line_count(const std::string &path) {
   return lines;
 }
 
-}  // namespace discon_test
+}  // namespace ostrel::discon::testing

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-namespace discon_test {
+namespace ostrel::discon::testing {
 
 class ScratchFolder {
  public:
@@ -34,4 +34,4 @@ std::size_t line_count(const std::string &path);
 // A debug file's header: the line with the set's fingerprint and the column names.
 constexpr std::size_t kDebugHeaderLines = 2;
 
-}  // namespace discon_test
+}  // namespace ostrel::discon::testing

@@ -12,7 +12,7 @@ int main(int argc, char **argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument.compare(0, option.size(), option) == 0) {
-      discon_test::set_library_path_argument(argument.substr(option.size()));
+      ostrel::discon::testing::set_library_path_argument(argument.substr(option.size()));
     }
   }
   return RUN_ALL_TESTS();

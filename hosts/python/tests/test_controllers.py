@@ -8,7 +8,7 @@ import tempfile
 import unittest
 
 import process_memory
-from golden_file import TrajectoryPlayer, bits_of
+from golden_player import TrajectoryPlayer, bits_of
 from ostrel import (INSTANCE_LIBRARY_FILE_NAME, LIBRARY_FILE_NAME, Controller, ControllerClosedError,
                     IndependentController, SharedController, SnapshotError, StepResult)
 

@@ -7,7 +7,7 @@ import shutil
 import tempfile
 import unittest
 
-from golden_file import TrajectoryPlayer
+from golden_player import TrajectoryPlayer
 from ostrel import LIBRARY_FILE_NAME, Controller, SharedController
 
 LIBRARY = os.environ.get("OSTREL_LIBRARY")

@@ -27,9 +27,9 @@ import threading
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
-from support import golden_file  # noqa: E402
-from support.stop_while_writing import stop_while_writing  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "kit"))
+import golden_file  # noqa: E402
+from stop_while_writing import stop_while_writing  # noqa: E402
 
 TOOL = os.environ.get("OSTREL_REPLAY", "")
 LAUNCHER = shlex.split(os.environ.get("OSTREL_REPLAY_LAUNCHER", ""))

@@ -16,11 +16,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using sim_test::contents;
-using sim_test::Result;
-using sim_test::run;
+using ostrel::sim::testing::contents;
+using ostrel::sim::testing::Result;
+using ostrel::sim::testing::run;
 
-std::string out_dir(const std::string &name) { return sim_test::fresh_folder("ostrel-sim-", name); }
+std::string out_dir(const std::string &name) { return ostrel::sim::testing::fresh_folder("ostrel-sim-", name); }
 
 std::size_t longest_digit_run(const std::string &text) {
   std::size_t longest = 0, run = 0;
@@ -114,7 +114,7 @@ TEST(CommandLine, BadOptionsExitWithStatusTwoAndSayWhy) {
 }
 
 TEST(CommandLine, MalformedWindFileNamesFileAndLineAndWritesNothing) {
-  const std::string wind = testing::TempDir() + "broken.hh";
+  const std::string wind = ::testing::TempDir() + "broken.hh";
   std::ofstream(wind) << "! header\n0 10 0 0 0 0 0 0\n5 11 0 0 zero 0 0 0\n";
   const std::string dir = out_dir("broken");
   const Result r = run({"--wind-file", wind, "--out", dir, "--no-plot"});

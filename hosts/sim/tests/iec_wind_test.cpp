@@ -119,7 +119,7 @@ TEST(HubHeightWindFile, CarriesEveryConditionUnchanged) {
     choice.duration = 90.0;
     choice.seed = 7;
     const Scenario scenario = make_scenario(choice);
-    const std::string path = testing::TempDir() + "condition.hh";
+    const std::string path = ::testing::TempDir() + "condition.hh";
     write_hub_height_wind(path, scenario);
     const WindSeries back = read_wind_file(path, WindFileFormat::HubHeight);
     for (const WindPoint &p : scenario.wind.points()) {
@@ -135,7 +135,7 @@ TEST(HubHeightWindFile, AStepBecomesAMillisecondRamp) {
   WindChoice choice;
   choice.steps = "0:5,10:8";
   choice.duration = 20.0;
-  const std::string path = testing::TempDir() + "steps.hh";
+  const std::string path = ::testing::TempDir() + "steps.hh";
   write_hub_height_wind(path, make_scenario(choice));
   const WindSeries back = read_wind_file(path, WindFileFormat::HubHeight);
   EXPECT_EQ(back.at(10.0 - fileStepRamp), 5.0);

@@ -13,7 +13,7 @@
 
 #include <sys/wait.h>
 
-namespace sim_test {
+namespace ostrel::sim::testing {
 
 struct Result {
   int status;
@@ -41,7 +41,7 @@ inline Result run(const std::vector<std::string> &args) {
 
 // A fresh output folder "<prefix><name>" in the test's temporary folder.
 inline std::string fresh_folder(const std::string &prefix, const std::string &name) {
-  const std::string dir = testing::TempDir() + prefix + name;
+  const std::string dir = ::testing::TempDir() + prefix + name;
   std::filesystem::remove_all(dir);
   return dir;
 }
@@ -53,4 +53,4 @@ inline std::string contents(const std::string &path) {
   return s.str();
 }
 
-}  // namespace sim_test
+}  // namespace ostrel::sim::testing

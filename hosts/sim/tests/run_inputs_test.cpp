@@ -16,14 +16,14 @@
 namespace {
 
 namespace fs = std::filesystem;
-using sim_test::contents;
-using sim_test::Result;
-using sim_test::run;
+using ostrel::sim::testing::contents;
+using ostrel::sim::testing::Result;
+using ostrel::sim::testing::run;
 
-std::string out_dir(const std::string &name) { return sim_test::fresh_folder("ostrel-sim-inputs-", name); }
+std::string out_dir(const std::string &name) { return ostrel::sim::testing::fresh_folder("ostrel-sim-inputs-", name); }
 
 std::string write_file(const std::string &name, const std::string &text) {
-  const std::string path = testing::TempDir() + name;
+  const std::string path = ::testing::TempDir() + name;
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }
@@ -43,7 +43,7 @@ TEST(RunInputs, RefusedFilesExitWithStatusTwoAndWriteNothing) {
   } cases[] = {
       {{"--parameters", "/nonexistent/set.toml"}, "/nonexistent/set.toml"},
       {{"--parameters", notToml}, notToml + ":"},
-      {{"--parameters", testing::TempDir()}, testing::TempDir()},
+      {{"--parameters", ::testing::TempDir()}, ::testing::TempDir()},
       {{"--turbine", "/nonexistent/turbine.toml"}, "/nonexistent/turbine.toml"},
       {{"--turbine", badToml}, badToml + ":2: "},
       {{"--turbine", noCase}, noCase + ": no [case] table"},

@@ -11,7 +11,7 @@
 #include "ostrel/supervisor.hpp"
 #include "scenario.hpp"
 #include "simulation.hpp"
-#include "support/bits.hpp"
+#include "tests/kit/bit_assertions.hpp"
 #include "turbine.hpp"
 
 namespace ostrel::sim {

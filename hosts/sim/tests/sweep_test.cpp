@@ -22,7 +22,7 @@ struct Settled {
   int count = 0;
 };
 
-class DefaultSweep : public testing::Test {
+class DefaultSweep : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     const Turbine turbine = make_turbine(TurbineChoices{});

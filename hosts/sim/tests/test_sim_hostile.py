@@ -15,8 +15,8 @@ import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
-from support.stop_while_writing import stop_while_writing  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests", "kit"))
+from stop_while_writing import stop_while_writing  # noqa: E402
 
 SIM = os.environ.get("OSTREL_SIM", "")
 OUTPUTS = ["ostrel-sim.csv", "ostrel-sim.png", "summary.txt"]

@@ -10,7 +10,7 @@
 
 #include "openfast_case.hpp"
 #include "performance_table.hpp"
-#include "support/bits.hpp"
+#include "tests/kit/bit_assertions.hpp"
 #include "turbine_file.hpp"
 
 namespace ostrel::sim {
@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string write_file(const std::string &name, const std::string &text) {
-  const std::string path = testing::TempDir() + name;
+  const std::string path = ::testing::TempDir() + name;
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }
@@ -51,7 +51,7 @@ TEST(PerformanceTable, InterpolatesBilinearlyHoldsItsEdgesAndTapersToStandstill)
       {-1.0, 0.0, 0.0},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << c.lambda << ", " << c.pitch);
+    SCOPED_TRACE(::testing::Message() << c.lambda << ", " << c.pitch);
     EXPECT_BITS(table_power_coefficient(t, c.lambda, c.pitch), c.cp);
   }
   const TablePeak peak = table_peak(t);

@@ -4,7 +4,7 @@
 
 #include "ostrel/controller.hpp"
 #include "simulation.hpp"
-#include "support/bits.hpp"
+#include "tests/kit/bit_assertions.hpp"
 #include "turbine.hpp"
 
 namespace ostrel::sim {

@@ -37,7 +37,7 @@ TEST(WindFile, FormatFollowsTheName) {
 }
 
 std::string written(const std::string &name, const std::string &text) {
-  const std::string path = testing::TempDir() + name;
+  const std::string path = ::testing::TempDir() + name;
   std::ofstream(path) << text;
   return path;
 }

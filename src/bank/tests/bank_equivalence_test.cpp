@@ -19,16 +19,16 @@
 #include "ostrel/bank.hpp"
 #include "ostrel/controller.hpp"
 #include "ostrel/parameter_file.hpp"
-#include "support/bit_pattern.hpp"
+#include "tests/kit/bit_pattern.hpp"
 
 namespace {
 
 // 19 = 2 x 8 + 3: the widest steps leave controllers to the scalar one.
 constexpr size_t kControllers = 19;
 
-using ostrel_tools::same_bits;
+using ostrel::testing::same_bits;
 
-std::string hex(double v) { return ostrel_tools::describe_bits(v); }
+std::string hex(double v) { return ostrel::testing::describe_bits(v); }
 
 // The first state field where two records differ, or the empty string: every
 // double from the notch states to the minimum pitch's second derivatives,
@@ -57,7 +57,7 @@ std::string first_difference(const Ostrel_States &bank, const Ostrel_States &sca
   return "";
 }
 
-using bench_inputs::Measurement;
+using ostrel::bench::Measurement;
 
 // Measurements of a case: steps x controllers.
 struct Inputs {
@@ -83,7 +83,7 @@ Measurement smooth(size_t n, size_t k) {
 }
 
 Inputs recorded(size_t stepCount) {
-  static const std::vector<Measurement> trajectory = bench_inputs::recorded_trajectory(OSTREL_TRAJECTORY_FILE);
+  static const std::vector<Measurement> trajectory = ostrel::bench::recorded_trajectory(OSTREL_TRAJECTORY_FILE);
   Inputs in;
   for (size_t n = 0; n < stepCount; ++n) {
     std::vector<Measurement> row;

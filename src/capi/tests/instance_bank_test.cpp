@@ -10,7 +10,9 @@
 
 #include "instance_records.hpp"
 #include "ostrel/bank.hpp"
-#include "support/bits.hpp"
+#include "tests/kit/bit_assertions.hpp"
+
+using ostrel::capi::testing::measurements;
 
 namespace {
 

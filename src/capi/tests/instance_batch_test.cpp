@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "instance_records.hpp"
-#include "support/bits.hpp"
+#include "tests/kit/bit_assertions.hpp"
+
+using ostrel::capi::testing::records_of;
 
 namespace {
 

@@ -9,7 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "support/dynamic_symbols.hpp"
+#include "tests/kit/symbol_table.hpp"
+
+using ostrel::testing::defined_dynamic_symbols;
 
 namespace {
 

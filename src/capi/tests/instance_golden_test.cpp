@@ -9,10 +9,18 @@
 
 #include "instance_records.hpp"
 #include "ostrel/controller.hpp"
-#include "support/bits.hpp"
-#include "support/golden_file.hpp"
+#include "tests/kit/bit_assertions.hpp"
+#include "tests/kit/golden_file.hpp"
+
+using ostrel::capi::testing::Instance;
+using ostrel::capi::testing::new_instance;
+using ostrel::capi::testing::snapshot_of;
+using ostrel::capi::testing::records_of;
+using ostrel::capi::testing::measurements;
 
 namespace {
+
+namespace golden = ostrel::testing::golden;
 
 std::vector<golden::Row> golden_rows(const std::string &name) {
   return golden::read_file(std::string(OSTREL_GOLDEN_DIR) + "/golden_" + name + ".csv");

@@ -1,6 +1,6 @@
 // ostrel_create allocates once and ostrel_destroy frees it; nothing else of the
 // instance library allocates. Every call of malloc, calloc, realloc, free and
-// operator new and delete in the process is counted (support/allocation_window.hpp).
+// operator new and delete in the process is counted (tests/kit/allocation_window.hpp).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "instance_records.hpp"
-#include "support/allocation_window.hpp"
+#include "tests/kit/allocation_window.hpp"
+
+using ostrel::testing::AllocationWindow;
+using ostrel::testing::CountedCalls;
+using ostrel::testing::count_calls_from_other_shared_objects;
 
 namespace {
 

@@ -12,6 +12,8 @@
 #include "state/state_layout.hpp"
 #include "ostrel/ostrel.h"
 
+namespace ostrel::capi::testing {
+
 struct InstanceDeleter {
   void operator()(ostrel_instance *instance) const { ostrel_destroy(instance); }
 };
@@ -43,3 +45,5 @@ inline ostrel_inputs measurements(double rotorSpeedRpm, double windSpeedMps) {
   in.wind_speed_mps = windSpeedMps;
   return in;
 }
+
+}  // namespace ostrel::capi::testing

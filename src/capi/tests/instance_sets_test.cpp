@@ -8,7 +8,11 @@
 #include "capi/parameter_handle.hpp"
 #include "instance_records.hpp"
 #include "ostrel/parameter_set.hpp"
-#include "support/bits.hpp"
+#include "tests/kit/bit_assertions.hpp"
+
+using ostrel::capi::testing::Instance;
+using ostrel::capi::testing::new_instance;
+using ostrel::capi::testing::measurements;
 
 namespace {
 
@@ -24,8 +28,8 @@ std::vector<ostrel_outputs> run(ostrel_instance *instance, int steps) {
 
 bool same_commands(const std::vector<ostrel_outputs> &a, const std::vector<ostrel_outputs> &b) {
   for (std::size_t k = 0; k < a.size(); ++k) {
-    if (!testing_bits::same(a[k].pitch_command_deg, b[k].pitch_command_deg) ||
-        !testing_bits::same(a[k].torque_command_nm, b[k].torque_command_nm)) {
+    if (!ostrel::testing::same_bits(a[k].pitch_command_deg, b[k].pitch_command_deg) ||
+        !ostrel::testing::same_bits(a[k].torque_command_nm, b[k].torque_command_nm)) {
       return false;
     }
   }

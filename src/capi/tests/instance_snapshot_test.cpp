@@ -10,7 +10,13 @@
 #include "capi/parameter_handle.hpp"
 #include "hash/fnv1a.hpp"
 #include "instance_records.hpp"
-#include "support/bits.hpp"
+#include "tests/kit/bit_assertions.hpp"
+
+using ostrel::capi::testing::Instance;
+using ostrel::capi::testing::new_instance;
+using ostrel::capi::testing::snapshot_of;
+using ostrel::capi::testing::records_of;
+using ostrel::capi::testing::measurements;
 
 namespace {
 

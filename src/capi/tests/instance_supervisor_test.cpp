@@ -10,7 +10,12 @@
 
 #include "instance_records.hpp"
 #include "ostrel/supervisor.hpp"
-#include "support/bits.hpp"
+#include "tests/kit/bit_assertions.hpp"
+
+using ostrel::capi::testing::Instance;
+using ostrel::capi::testing::new_instance;
+using ostrel::capi::testing::snapshot_of;
+using ostrel::capi::testing::measurements;
 
 namespace {
 

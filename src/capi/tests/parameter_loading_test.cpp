@@ -29,7 +29,7 @@ TEST(ParameterLoading, ReadsTheBuiltinFile) {
   ostrel_parameters *set = ostrel_parameters_read(OSTREL_BUILTIN_PARAMETER_FILE, error, sizeof error);
   ASSERT_NE(set, nullptr) << error;
   EXPECT_STREQ(error, "");
-  EXPECT_EQ(parameter_tests::first_difference(set->set, parameter_tests::builtin_set()), "");
+  EXPECT_EQ(ostrel::parameters::testing::first_difference(set->set, ostrel::parameters::testing::builtin_set()), "");
   ostrel_parameters_free(set);
 }
 
@@ -42,7 +42,7 @@ TEST(ParameterLoading, ParsesExactlyTheGivenBytes) {
   char error[256];
   ostrel_parameters *set = ostrel_parameters_parse(bytes.data(), length, error, sizeof error);
   ASSERT_NE(set, nullptr) << error;
-  EXPECT_EQ(parameter_tests::first_difference(set->set, parameter_tests::builtin_set()), "");
+  EXPECT_EQ(ostrel::parameters::testing::first_difference(set->set, ostrel::parameters::testing::builtin_set()), "");
   ostrel_parameters_free(set);
 }
 

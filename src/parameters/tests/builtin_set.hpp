@@ -3,11 +3,11 @@
 
 #include "ostrel/parameter_set.hpp"
 
-namespace parameter_tests {
+namespace ostrel::parameters::testing {
 
 // The description key of parameters/ostrel-builtin.toml.
 constexpr const char *kBuiltinDescription = "The built-in tuning of the control law.";
 
 inline ostrel::ParameterSet builtin_set() { return ostrel::builtin_parameters(); }
 
-}  // namespace parameter_tests
+}  // namespace ostrel::parameters::testing

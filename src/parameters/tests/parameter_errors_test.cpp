@@ -14,11 +14,11 @@
 
 namespace {
 
-using parameter_tests::insert_after;
-using parameter_tests::line_of;
-using parameter_tests::remove_key;
-using parameter_tests::rename_key;
-using parameter_tests::replace_value;
+using ostrel::parameters::testing::insert_after;
+using ostrel::parameters::testing::line_of;
+using ostrel::parameters::testing::remove_key;
+using ostrel::parameters::testing::rename_key;
+using ostrel::parameters::testing::replace_value;
 
 struct BadFile {
   const char *label;
@@ -52,7 +52,7 @@ std::string shortest(double value) {
 
 // The ordered pairs are edited relative to the built-in values, so that the
 // cases cross them whatever the tuning.
-const ostrel::LawScalars &kScalars = parameter_tests::builtin_set().scalars;
+const ostrel::LawScalars &kScalars = ostrel::parameters::testing::builtin_set().scalars;
 const std::string kMaxPitchIncrement = shortest(kScalars.MaxPitchIncrement);
 const std::string kTorqueMinAboveCeiling = shortest(kScalars.TorqueMax * 2.0);
 const std::string kMinTorqueRateAboveMax = shortest(kScalars.MaxTorqueRate + 5000.0);
@@ -200,20 +200,21 @@ const BadFile kBadFiles[] = {
 };
 
 TEST(ParameterErrors, EachBadFileGivesItsMessage) {
-  const std::string builtin = ostrel::write_parameter_set(parameter_tests::builtin_set(), "");
+  const std::string builtin = ostrel::write_parameter_set(ostrel::parameters::testing::builtin_set(), "");
   for (const BadFile &bad : kBadFiles) {
     const std::string text = bad.edit(builtin);
-    ostrel::ParameterSet untouched = parameter_tests::builtin_set();
+    ostrel::ParameterSet untouched = ostrel::parameters::testing::builtin_set();
     std::string error;
     EXPECT_FALSE(ostrel::parse_parameter_set(text, "set.toml", untouched, error)) << bad.label;
     const std::string expected = "set.toml:" + std::to_string(line_of(text, bad.lineStart)) + ": " + bad.message;
     EXPECT_EQ(error, expected) << bad.label;
-    EXPECT_EQ(parameter_tests::first_difference(untouched, parameter_tests::builtin_set()), "") << bad.label;
+    EXPECT_EQ(ostrel::parameters::testing::first_difference(untouched, ostrel::parameters::testing::builtin_set()), "")
+        << bad.label;
   }
 }
 
 TEST(ParameterErrors, TextThatIsNotTomlGivesLineAndColumn) {
-  const std::string builtin = ostrel::write_parameter_set(parameter_tests::builtin_set(), "");
+  const std::string builtin = ostrel::write_parameter_set(ostrel::parameters::testing::builtin_set(), "");
   const std::string text = replace_value(builtin, "TorqueMax", "= 3");
   ostrel::ParameterSet set{};
   std::string error;
@@ -223,7 +224,7 @@ TEST(ParameterErrors, TextThatIsNotTomlGivesLineAndColumn) {
 }
 
 TEST(ParameterErrors, MessagesQuoteLittleOfTheInput) {
-  const std::string builtin = ostrel::write_parameter_set(parameter_tests::builtin_set(), "");
+  const std::string builtin = ostrel::write_parameter_set(ostrel::parameters::testing::builtin_set(), "");
   const std::string junk(5000, 'x');
   for (const std::string &text : {replace_value(builtin, "TorqueMax", junk),
                                   replace_value(builtin, "TorqueMax", "1" + junk), "\"" + junk, junk + "\x01 = 1"}) {
@@ -236,7 +237,7 @@ TEST(ParameterErrors, MessagesQuoteLittleOfTheInput) {
 }
 
 TEST(ParameterErrors, TextOverOneMebibyteIsRefusedUnparsed) {
-  std::string text = ostrel::write_parameter_set(parameter_tests::builtin_set(), "");
+  std::string text = ostrel::write_parameter_set(ostrel::parameters::testing::builtin_set(), "");
   text += "#" + std::string((1U << 20) - text.size(), ' ');
   ostrel::ParameterSet set{};
   std::string error;
@@ -249,7 +250,7 @@ TEST(ParameterErrors, TextOverOneMebibyteIsRefusedUnparsed) {
 // Random one-byte edits of the built-in file: each text gives either a set
 // that writes and reads back unchanged, or one located line.
 TEST(ParameterErrors, AnyEditGivesASetOrOneLocatedLine) {
-  const std::string builtin = ostrel::write_parameter_set(parameter_tests::builtin_set(), "");
+  const std::string builtin = ostrel::write_parameter_set(ostrel::parameters::testing::builtin_set(), "");
   const std::string alphabet = "0123456789.-+e[],=\"#\n\r\t _aZ\x01\xC3\xFF";
   std::mt19937 random(20261225U);  // the standard fixes mt19937's sequence: the same edits everywhere
   int accepted = 0;
@@ -269,7 +270,7 @@ TEST(ParameterErrors, AnyEditGivesASetOrOneLocatedLine) {
       ostrel::ParameterSet again{};
       ASSERT_TRUE(ostrel::parse_parameter_set(ostrel::write_parameter_set(set, ""), "again.toml", again, error))
           << "edit " << edit << ": " << error;
-      EXPECT_EQ(parameter_tests::first_difference(again, set), "") << "edit " << edit;
+      EXPECT_EQ(ostrel::parameters::testing::first_difference(again, set), "") << "edit " << edit;
     } else {
       EXPECT_EQ(error.rfind("set.toml:", 0), 0U) << "edit " << edit << ": " << error;
       EXPECT_EQ(error.find_first_of("\n\r"), std::string::npos) << "edit " << edit << ": " << error;

@@ -38,7 +38,7 @@ class ParameterPath : public ::testing::Test {
 
   // The error of reading `file`, which must fail.
   static std::string refusal(const std::string &file) {
-    ostrel::ParameterSet set = parameter_tests::builtin_set();
+    ostrel::ParameterSet set = ostrel::parameters::testing::builtin_set();
     std::string error;
     EXPECT_FALSE(ostrel::read_parameter_set(file, set, error)) << file;
     return error;
@@ -76,7 +76,7 @@ TEST_F(ParameterPath, FileOfOneMebibyteIsRead) {
 
 TEST_F(ParameterPath, RegularFileIsRead) {
   const std::string file = path("set.toml");
-  write(file, ostrel::write_parameter_set(parameter_tests::builtin_set(), "copy"));
+  write(file, ostrel::write_parameter_set(ostrel::parameters::testing::builtin_set(), "copy"));
   ostrel::ParameterSet set{};
   std::string error;
   EXPECT_TRUE(ostrel::read_parameter_set(file, set, error)) << error;
@@ -104,7 +104,7 @@ TEST_F(ParameterPath, DeviceIsRefused) {
 
 TEST_F(ParameterPath, LinkToRegularFileIsRead) {
   const std::string file = path("set.toml");
-  write(file, ostrel::write_parameter_set(parameter_tests::builtin_set(), "copy"));
+  write(file, ostrel::write_parameter_set(ostrel::parameters::testing::builtin_set(), "copy"));
   const std::string link = path("link.toml");
   fs::create_symlink(file, link);
   ostrel::ParameterSet set{};

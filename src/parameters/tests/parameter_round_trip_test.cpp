@@ -11,13 +11,13 @@
 #include "builtin_set.hpp"
 #include "ostrel/parameter_file.hpp"
 #include "set_comparison.hpp"
-#include "support/bit_pattern.hpp"
+#include "tests/kit/bit_pattern.hpp"
 #include "text_edits.hpp"
 
 namespace {
 
-using parameter_tests::builtin_set;
-using parameter_tests::first_difference;
+using ostrel::parameters::testing::builtin_set;
+using ostrel::parameters::testing::first_difference;
 
 ostrel::ParameterSet read_back(const ostrel::ParameterSet &set) {
   ostrel::ParameterSet read{};
@@ -36,8 +36,8 @@ TEST(ParameterRoundTrip, BuiltinSetReadsBackBitForBit) {
 // holds (unused entries +0.0) and a pitch schedule.
 ostrel::ParameterSet odd_set() {
   const double max = 1.7976931348623157e308;
-  const double subnormal = ostrel_tools::from_bits(1);
-  const double largest_subnormal = ostrel_tools::from_bits(0x000fffffffffffffULL);
+  const double subnormal = ostrel::testing::from_bits(1);
+  const double largest_subnormal = ostrel::testing::from_bits(0x000fffffffffffffULL);
   ostrel::ParameterSet set = builtin_set();
   set.scalars.NotchGain = -0.0;
   set.scalars.NotchMiddle = subnormal;
@@ -119,11 +119,11 @@ TEST(ParameterRoundTrip, DecimalsGiveTheNearestBinary64) {
   for (const Decimal &decimal : decimals) {
     ostrel::ParameterSet read{};
     std::string error;
-    ASSERT_TRUE(ostrel::parse_parameter_set(parameter_tests::replace_value(builtin, "NotchGain", decimal.text),
-                                            "<memory>", read, error))
+    ASSERT_TRUE(ostrel::parse_parameter_set(
+        ostrel::parameters::testing::replace_value(builtin, "NotchGain", decimal.text), "<memory>", read, error))
         << decimal.text << ": " << error;
-    EXPECT_EQ(ostrel_tools::bits_of(read.scalars.NotchGain), decimal.bits)
-        << decimal.text << " read as " << ostrel_tools::describe_bits(read.scalars.NotchGain);
+    EXPECT_EQ(ostrel::testing::bits_of(read.scalars.NotchGain), decimal.bits)
+        << decimal.text << " read as " << ostrel::testing::describe_bits(read.scalars.NotchGain);
   }
 }
 
@@ -134,8 +134,8 @@ TEST(ParameterRoundTrip, DecimalsBeyondBinary64AreRefused) {
   for (const char *text : {"2.4703282292062327e-324", "1e-400", "1.8e308"}) {
     ostrel::ParameterSet read{};
     std::string error;
-    EXPECT_FALSE(ostrel::parse_parameter_set(parameter_tests::replace_value(builtin, "NotchGain", text), "set.toml",
-                                             read, error))
+    EXPECT_FALSE(ostrel::parse_parameter_set(ostrel::parameters::testing::replace_value(builtin, "NotchGain", text),
+                                             "set.toml", read, error))
         << text;
     EXPECT_NE(error.find("is not representable in 64 bits"), std::string::npos) << error;
   }
@@ -156,7 +156,8 @@ TEST(ParameterRoundTrip, DescriptionIsOptionalAndAnyTextWritesBack) {
   const std::string text = ostrel::write_parameter_set(builtin_set(), "");
   ostrel::ParameterSet read{};
   std::string error;
-  EXPECT_TRUE(ostrel::parse_parameter_set(parameter_tests::remove_key(text, "description"), "<memory>", read, error))
+  EXPECT_TRUE(ostrel::parse_parameter_set(ostrel::parameters::testing::remove_key(text, "description"), "<memory>",
+                                          read, error))
       << error;
   const std::string awkward =
       ostrel::write_parameter_set(builtin_set(), "quote \" backslash \\ tab \t newline \n bad \xFF");
@@ -179,7 +180,7 @@ TEST(BuiltinParameterFile, LoadsAsTheBuiltinSet) {
 
 TEST(BuiltinParameterFile, IsWhatTheWriterGivesTheBuiltinSet) {
   EXPECT_TRUE(file_text(OSTREL_BUILTIN_PARAMETER_FILE) ==
-              ostrel::write_parameter_set(builtin_set(), parameter_tests::kBuiltinDescription))
+              ostrel::write_parameter_set(builtin_set(), ostrel::parameters::testing::kBuiltinDescription))
       << OSTREL_BUILTIN_PARAMETER_FILE << " is not what the writer gives the built-in set; rewrite it with\n  "
       << OSTREL_WRITE_BUILTIN_COMMAND;
 }

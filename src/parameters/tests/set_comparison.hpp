@@ -8,16 +8,16 @@
 #include <string>
 
 #include "ostrel/parameter_set.hpp"
-#include "support/bit_pattern.hpp"
+#include "tests/kit/bit_pattern.hpp"
 
-namespace parameter_tests {
+namespace ostrel::parameters::testing {
 
 class SetComparison {
  public:
   void real(const char *name, double got, double expected) {
-    if (first_.empty() && ostrel_tools::bits_of(got) != ostrel_tools::bits_of(expected)) {
-      first_ = std::string(name) + ": got " + ostrel_tools::describe_bits(got) + ", expected " +
-               ostrel_tools::describe_bits(expected);
+    if (first_.empty() && ostrel::testing::bits_of(got) != ostrel::testing::bits_of(expected)) {
+      first_ = std::string(name) + ": got " + ostrel::testing::describe_bits(got) + ", expected " +
+               ostrel::testing::describe_bits(expected);
     }
   }
   template <std::size_t N>
@@ -97,4 +97,4 @@ inline std::string first_difference(const ostrel::ParameterSet &got, const ostre
   return c.first_difference();
 }
 
-}  // namespace parameter_tests
+}  // namespace ostrel::parameters::testing

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string>
 
-namespace parameter_tests {
+namespace ostrel::parameters::testing {
 
 // Start and end (past the newline) of the "KEY = ..." entry, a multi-line
 // array included; npos when there is none.
@@ -80,4 +80,4 @@ inline unsigned line_of(const std::string &text, const std::string &needle) {
   return line;
 }
 
-}  // namespace parameter_tests
+}  // namespace ostrel::parameters::testing

@@ -12,7 +12,8 @@ int main(int argc, char **argv) {
     return 2;
   }
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-  out << ostrel::write_parameter_set(parameter_tests::builtin_set(), parameter_tests::kBuiltinDescription);
+  out << ostrel::write_parameter_set(ostrel::parameters::testing::builtin_set(),
+                                     ostrel::parameters::testing::kBuiltinDescription);
   out.close();
   if (!out) {
     std::fprintf(stderr, "%s: cannot write\n", argv[1]);
