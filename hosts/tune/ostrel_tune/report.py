@@ -147,6 +147,17 @@ def case_folder(t):
     return os.path.relpath(t.folder, os.path.dirname(os.path.abspath(t.path)))
 
 
+def _floor_text(t):
+    if t.pitch_proportional_floor_over_wind is not None:
+        points = ", ".join(f"{f:g} at {w:g} m/s" for w, f in t.pitch_proportional_floor_over_wind)
+        return (f", Kp no less than the gain that alone gives a share of the asked damping (the rotor's own not "
+                f"counted), over wind: {points}, linear between")
+    if t.pitch_proportional_floor > 0.0:
+        return (f", Kp no less than the gain that alone gives {t.pitch_proportional_floor:g} of the asked damping "
+                "(the rotor's own not counted)")
+    return ""
+
+
 def write_report(r, folder):
     pitch_rows, torque_rows = _pitch_poles(r), _torque_poles(r)
     _cp_plot(r, os.path.join(folder, "cp_surface.png"))
@@ -192,8 +203,7 @@ def write_report(r, folder):
           f"{sec['torque']['TorqueIntegral']:.6g} N m/rpm per step.", "",
           f"Pitch loop: reference {t.rated_rotor_speed:g} rpm, placed at omega_n {t.pitch_natural_frequency:g} "
           f"rad/s, zeta {t.pitch_damping:g} at each scheduled wind"
-          + (f", Kp no less than the gain that alone gives {t.pitch_proportional_floor:g} of the asked damping "
-             "(the rotor's own not counted)" if t.pitch_proportional_floor > 0.0 else "") +
+          + _floor_text(t) +
           f"; pitch rate limit {t.max_pitch_rate:g} deg/s "
           f"({sec['pitch']['MaxPitchIncrement']:g} deg per step). Notch: {notch}. Wind low-pass time constant "
           f"{t.wind_filter_time_constant:g} s.", "", "![gain schedule](gain_schedule.png)", "",
@@ -208,6 +218,8 @@ def write_report(r, folder):
     for name, rows in (("pitch", pitch_rows), ("torque", torque_rows)):
         for row in rows[::4]:
             L.append(f"| {name} | {row[0]:.2f} | {row[1]:.4f} | {row[2]:.3f} | {row[3]:.6f} |")
-    L += ["", "## The parameter set", "", "`parameters.toml` beside this report; the strong-wind rule is off.", ""]
+    strong = ("off" if t.strong_wind is None else
+              f"on: a filtered wind above {t.strong_wind:g} m/s holds the torque at the ceiling")
+    L += ["", "## The parameter set", "", f"`parameters.toml` beside this report; the strong-wind rule is {strong}.", ""]
     with open(os.path.join(folder, "report.md"), "w") as f:
         f.write("\n".join(L))
