@@ -70,7 +70,10 @@ def _cp_plot(r, path):
     fig.colorbar(cs, label="C_p")
     s = r.schedule
     ax.plot(s.column("tsr"), s.column("pitch"), "w.-", ms=3, label="operating schedule")
-    ax.plot([s.best_tsr], [s.best_pitch], "r*", ms=12, label=f"best C_p {s.best_cp:.4f}")
+    top = s.surface_best
+    ax.plot([top[0]], [top[1]], "r*", ms=12, label=f"best C_p {top[2]:.4f}")
+    if (s.best_tsr, s.best_pitch) != (top[0], top[1]):
+        ax.plot([s.best_tsr], [s.best_pitch], "wo", ms=7, mfc="none", label=f"region 2, C_p {s.best_cp:.4f}")
     ax.set_xlabel("tip-speed ratio")
     ax.set_ylabel("pitch (deg)")
     ax.set_title(f"{r.turbine.name}: C_p surface and the steady schedule")
@@ -182,7 +185,8 @@ def write_report(r, folder):
          f"| one blade's inertia about the shaft | {rotor.blade_inertia:.6g} kg m^2 |",
          f"| hub, generator inertia | {rotor.hub_inertia:.6g}, {rotor.generator_inertia:.6g} kg m^2 |",
          f"| total on the low-speed shaft J | {rotor.inertia:.6g} kg m^2 |",
-         f"| best C_p, at tip-speed ratio and pitch | {s.best_cp:.4f} at {s.best_tsr:g}, {s.best_pitch:g} deg |",
+         f"| region 2's C_p, at tip-speed ratio and pitch | {s.best_cp:.4f} at {s.best_tsr:g}, {s.best_pitch:g} deg |",
+         f"| the C_p surface's maximum | {s.surface_best[2]:.4f} at {s.surface_best[0]:g}, {s.surface_best[1]:g} deg |",
          f"| torque curve k (rotor torque / rotor speed^2) | {s.k:.6g} N m/(rad/s)^2 |",
          f"| rated torque (ceiling, rotor shaft) | {s.rated_torque:.6g} N m |",
          f"| rated wind (pitch starts to act) | {s.rated_wind:.3f} m/s |", "",
