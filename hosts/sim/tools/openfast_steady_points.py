@@ -42,11 +42,10 @@ def set_word(path, key, value):
 
 def one(root, work, library, parameters, speed, seconds):
     scratch = os.path.join(work, f"steady_{speed:g}")
-    case = prove_iea15.prepare(root, scratch, "ostrel", library, parameters, "steady", speed, None, seconds)
     # The bare law: from the case's start the supervisor would trip on the
     # first overspeed, and a steady point is the law's.
-    with open(os.path.join(case, "controller.in"), "a") as f:
-        f.write("off              Supervisor\n")
+    case = prove_iea15.prepare(root, scratch, "ostrel", library, parameters, "steady", speed, None, seconds,
+                               supervisor="off")
     if speed in INITIAL_PITCH:
         elastodyn = os.path.join(case, prove_iea15.CASE_NAME + "_ElastoDyn.dat")
         for blade in (1, 2, 3):

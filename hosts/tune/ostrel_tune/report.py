@@ -70,7 +70,10 @@ def _cp_plot(r, path):
     fig.colorbar(cs, label="C_p")
     s = r.schedule
     ax.plot(s.column("tsr"), s.column("pitch"), "w.-", ms=3, label="operating schedule")
-    ax.plot([s.best_tsr], [s.best_pitch], "r*", ms=12, label=f"best C_p {s.best_cp:.4f}")
+    top = s.surface_best
+    ax.plot([top[0]], [top[1]], "r*", ms=12, label=f"best C_p {top[2]:.4f}")
+    if (s.best_tsr, s.best_pitch) != (top[0], top[1]):
+        ax.plot([s.best_tsr], [s.best_pitch], "wo", ms=7, mfc="none", label=f"region 2, C_p {s.best_cp:.4f}")
     ax.set_xlabel("tip-speed ratio")
     ax.set_ylabel("pitch (deg)")
     ax.set_title(f"{r.turbine.name}: C_p surface and the steady schedule")
@@ -147,6 +150,17 @@ def case_folder(t):
     return os.path.relpath(t.folder, os.path.dirname(os.path.abspath(t.path)))
 
 
+def _floor_text(t):
+    if t.pitch_proportional_floor_over_wind is not None:
+        points = ", ".join(f"{f:g} at {w:g} m/s" for w, f in t.pitch_proportional_floor_over_wind)
+        return (f", Kp no less than the gain that alone gives a share of the asked damping (the rotor's own not "
+                f"counted), over wind: {points}, linear between")
+    if t.pitch_proportional_floor > 0.0:
+        return (f", Kp no less than the gain that alone gives {t.pitch_proportional_floor:g} of the asked damping "
+                "(the rotor's own not counted)")
+    return ""
+
+
 def write_report(r, folder):
     pitch_rows, torque_rows = _pitch_poles(r), _torque_poles(r)
     _cp_plot(r, os.path.join(folder, "cp_surface.png"))
@@ -171,7 +185,8 @@ def write_report(r, folder):
          f"| one blade's inertia about the shaft | {rotor.blade_inertia:.6g} kg m^2 |",
          f"| hub, generator inertia | {rotor.hub_inertia:.6g}, {rotor.generator_inertia:.6g} kg m^2 |",
          f"| total on the low-speed shaft J | {rotor.inertia:.6g} kg m^2 |",
-         f"| best C_p, at tip-speed ratio and pitch | {s.best_cp:.4f} at {s.best_tsr:g}, {s.best_pitch:g} deg |",
+         f"| region 2's C_p, at tip-speed ratio and pitch | {s.best_cp:.4f} at {s.best_tsr:g}, {s.best_pitch:g} deg |",
+         f"| the C_p surface's maximum | {s.surface_best[2]:.4f} at {s.surface_best[0]:g}, {s.surface_best[1]:g} deg |",
          f"| torque curve k (rotor torque / rotor speed^2) | {s.k:.6g} N m/(rad/s)^2 |",
          f"| rated torque (ceiling, rotor shaft) | {s.rated_torque:.6g} N m |",
          f"| rated wind (pitch starts to act) | {s.rated_wind:.3f} m/s |", "",
@@ -192,8 +207,7 @@ def write_report(r, folder):
           f"{sec['torque']['TorqueIntegral']:.6g} N m/rpm per step.", "",
           f"Pitch loop: reference {t.rated_rotor_speed:g} rpm, placed at omega_n {t.pitch_natural_frequency:g} "
           f"rad/s, zeta {t.pitch_damping:g} at each scheduled wind"
-          + (f", Kp no less than the gain that alone gives {t.pitch_proportional_floor:g} of the asked damping "
-             "(the rotor's own not counted)" if t.pitch_proportional_floor > 0.0 else "") +
+          + _floor_text(t) +
           f"; pitch rate limit {t.max_pitch_rate:g} deg/s "
           f"({sec['pitch']['MaxPitchIncrement']:g} deg per step). Notch: {notch}. Wind low-pass time constant "
           f"{t.wind_filter_time_constant:g} s.", "", "![gain schedule](gain_schedule.png)", "",
@@ -208,6 +222,8 @@ def write_report(r, folder):
     for name, rows in (("pitch", pitch_rows), ("torque", torque_rows)):
         for row in rows[::4]:
             L.append(f"| {name} | {row[0]:.2f} | {row[1]:.4f} | {row[2]:.3f} | {row[3]:.6f} |")
-    L += ["", "## The parameter set", "", "`parameters.toml` beside this report; the strong-wind rule is off.", ""]
+    strong = ("off" if t.strong_wind is None else
+              f"on: a filtered wind above {t.strong_wind:g} m/s holds the torque at the ceiling")
+    L += ["", "## The parameter set", "", f"`parameters.toml` beside this report; the strong-wind rule is {strong}.", ""]
     with open(os.path.join(folder, "report.md"), "w") as f:
         f.write("\n".join(L))

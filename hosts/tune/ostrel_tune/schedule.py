@@ -52,6 +52,7 @@ class Schedule:
     rated_wind: float      # m/s, where the pitch starts to act
     setpoints: tuple       # rad/s: region 1.5, the join of the curves, region 2.5
     thrust_limit: float = None
+    surface_best: tuple = None  # (lambda, beta, C_p) of the surface's maximum
     notes: list = field(default_factory=list)
 
     def column(self, name):
@@ -82,6 +83,19 @@ class RotorModel:
         values = [self.cp(tsr, b) for b in grid]
         return round(float(grid[int(numpy.argmax(values))]), 2) + 0.0  # no -0.0
 
+    def low_pitch(self, tsr, fine, loss):
+        """The least pitch from `fine` up to the best at a tip-speed ratio
+        whose C_p is within the fraction `loss` of the best there (0.01 deg
+        grid): the best pitch itself for loss 0."""
+        best = self.best_pitch(tsr)
+        if not loss > 0.0 or best <= fine:
+            return best
+        want = (1.0 - loss) * self.cp(tsr, best)
+        for b in numpy.arange(fine, best, 0.01):
+            if self.cp(tsr, b) >= want:
+                return round(float(b), 2) + 0.0
+        return best
+
 
 def _bisect(f, lo, hi, what, tol=1e-10):
     flo, fhi = f(lo), f(hi)
@@ -110,12 +124,31 @@ def best_point(model):
     return round(float(fine[1]), 2) + 0.0, round(float(fine[2]), 2) + 0.0, float(fine[0])
 
 
+def region_2_point(model, t, surface_best):
+    """(lambda, beta, C_p) that region 2 tracks: the surface's maximum unless
+    the turbine file names the tip-speed ratio (its best pitch then) or the
+    fine pitch. Near the maximum the surface is flat: a higher ratio turns
+    the rotor faster for nearly the same C_p."""
+    tsr = surface_best[0] if t.tip_speed_ratio is None else t.tip_speed_ratio
+    if not model.tsr_range[0] <= tsr <= model.tsr_range[1]:
+        raise TuneError(f"[design] tip_speed_ratio {tsr:g} is outside the performance table "
+                        f"({model.tsr_range[0]:g} to {model.tsr_range[1]:g})")
+    if t.tip_speed_ratio is None and t.fine_pitch is None:
+        return surface_best
+    beta = model.best_pitch(tsr) if t.fine_pitch is None else t.fine_pitch
+    return tsr, beta, float(model.cp(tsr, beta))
+
+
 def steady_schedule(model, t):
     """The schedule for the turbine file's data t (a Turbine)."""
     model.eff = t.generator_efficiency
-    tsr_star, beta_star, cp_star = best_point(model)
+    surface_best = best_point(model)
+    tsr_star, beta_star, cp_star = region_2_point(model, t, surface_best)
     if not cp_star > 0.0:
-        raise TuneError("the C_p table has no positive value: no operating point")
+        raise TuneError("the C_p table has no positive value at region 2's point: no operating point")
+    model.cp_loss, model.fine_pitch = t.minimum_pitch_cp_loss, beta_star
+    # region 2 at the named point's pitch; else each wind's best, the maximum's
+    model.region_2_pitch = None if surface_best == (tsr_star, beta_star, cp_star) else beta_star
     R = model.R
     w_min, w_rated = t.minimum_rotor_speed * RPM, t.rated_rotor_speed * RPM
     w_25 = (1.0 - t.region_2_5_margin) * w_rated
@@ -146,7 +179,8 @@ def steady_schedule(model, t):
             points.append(_below_rated(model, v, w_min, w_25, rated_torque, k, tsr_star, w_rated))
         else:
             points.append(_above_rated(model, v, w_rated, rated_torque, beta_rated, t))
-    s = Schedule(points, tsr_star, beta_star, cp_star, k, rated_torque, rated_wind, (w_min, w_join, w_25))
+    s = Schedule(points, tsr_star, beta_star, cp_star, k, rated_torque, rated_wind, (w_min, w_join, w_25),
+                 surface_best=surface_best)
     if t.peak_shaving:
         _shave(model, s, t)
     return s
@@ -168,7 +202,13 @@ def _below_rated(model, v, w_min, w_25, rated_torque, k, tsr_star, w_rated):
         w, region = w_25, "2.5"
     else:
         w, region = w_track, "2"
-    beta = model.best_pitch(model.tsr(w, v))
+    if region == "1.5":
+        # the minimum pitch: from the fine pitch, as little above it as the C_p loss allows
+        beta = model.low_pitch(model.tsr(w, v), model.fine_pitch, model.cp_loss)
+    elif region == "2" and model.region_2_pitch is not None:
+        beta = model.region_2_pitch
+    else:
+        beta = model.best_pitch(model.tsr(w, v))
     q = model.aero_torque(w, v, beta)
     if region == "2" and k * w * w > rated_torque or q > rated_torque:
         # on the ceiling: the speed floats up to where the rotor's torque meets it

@@ -99,7 +99,7 @@ def _pitch_point(model, s, t, n, v):
     # with little of it, and an integral-only loop then pitches too late.
     # The floor keeps a share of the asked damping in the loop's own hands.
     kp = max(kp, proportional_floor(lin.B_pitch, t.pitch_natural_frequency, t.pitch_damping,
-                                    t.pitch_proportional_floor), 0.0)
+                                    t.floor_share(v)), 0.0)
     kp_law, ki_law = pitch_gains_law(kp, ki)
     z = numpy.linalg.eigvals(pitch_loop_matrix(lin, kp_law, ki_law, n.coefficients(), PERIOD))
     check_stable(z, f"the pitch loop at {v:g} m/s")
@@ -206,7 +206,8 @@ def _sections(t, rotor, s, n, wind, pitch, law):
                       PitchSchedule_bp=[p.wind for p in pitch],
                       PitchProportionalGain_table=[p.kp_law for p in pitch],
                       PitchIntegralGain_table=[p.ki_law for p in pitch]),
-        "torque": dict(StrongWindRule=False, StrongWind=t.cut_out, TorqueMax=s.rated_torque, TorqueMin=0.0,
+        "torque": dict(StrongWindRule=t.strong_wind is not None,
+                       StrongWind=t.cut_out if t.strong_wind is None else t.strong_wind, TorqueMax=s.rated_torque, TorqueMin=0.0,
                        TorqueProportional=kp_t, TorqueIntegral=ki_t, TorqueOutputWeight=1.0 / ki_t,
                        TorqueErrorWeight=kp_t / ki_t, Region_bp=region_bp, Region_table=[1.0, 2.0, 3.0],
                        SpeedSetpoint_table=sp, TorqueLow_bp=low_bp, TorqueLow_table=low, TorqueHigh_bp=high_bp,

@@ -8,6 +8,16 @@ from dataclasses import dataclass
 
 from . import TuneError
 
+def _floor_points(x):
+    try:
+        winds = [float(w) for w, _ in x]
+        shares = [float(f) for _, f in x]
+    except (TypeError, ValueError):
+        return False
+    return (len(x) >= 1 and all(math.isfinite(w) for w in winds) and all(0.0 <= f <= 1.0 for f in shares)
+            and all(b > a for a, b in zip(winds, winds[1:])))
+
+
 # key: (type, required, check, text of the check)
 _POSITIVE = (lambda x: x > 0.0, "above 0")
 _FRACTION = (lambda x: 0.0 < x < 1.0, "between 0 and 1")
@@ -49,11 +59,19 @@ KEYS = {
         "pitch_schedule_step": (float, False, _POSITIVE),
         "pitch_schedule_offset": (float, False, (lambda x: x >= 0.0, "at least 0")),
         "pitch_proportional_floor": (float, False, (lambda x: 0.0 <= x <= 1.0, "from 0 to 1")),
+        "pitch_proportional_floor_over_wind": (list, False, (lambda x: _floor_points(x),
+                                                             "[[wind, share], ...]: winds increasing, shares 0 to 1")),
+        "strong_wind": (float, False, _POSITIVE),
+        "tip_speed_ratio": (float, False, _POSITIVE),
+        "fine_pitch": (float, False, (math.isfinite, "finite")),
+        "minimum_pitch_cp_loss": (float, False, (lambda x: 0.0 <= x < 0.1, "at least 0 and below 0.1")),
     },
 }
 DEFAULTS = dict(air_density=1.225, notch_frequency=None, thrust_limit=None, region_2_5_margin=0.01,
                 wind_filter_time_constant=5.0, notch_damping=0.25, notch_spread=0.1, notch_pole_frequency=None,
-                pitch_schedule_step=1.0, pitch_schedule_offset=1.0, pitch_proportional_floor=0.0)
+                pitch_schedule_step=1.0, pitch_schedule_offset=1.0, pitch_proportional_floor=0.0,
+                tip_speed_ratio=None, fine_pitch=None, minimum_pitch_cp_loss=0.0,
+                pitch_proportional_floor_over_wind=None, strong_wind=None)
 
 
 @dataclass
@@ -89,6 +107,26 @@ class Turbine:
     pitch_schedule_step: float
     pitch_schedule_offset: float
     pitch_proportional_floor: float
+    pitch_proportional_floor_over_wind: list
+    strong_wind: float
+    tip_speed_ratio: float
+    fine_pitch: float
+    minimum_pitch_cp_loss: float
+
+
+    def floor_share(self, wind):
+        """The Kp floor's share of the asked damping at a wind: the table's,
+        linear between its points and held beyond them, else the one value."""
+        points = self.pitch_proportional_floor_over_wind
+        if points is None:
+            return self.pitch_proportional_floor
+        winds, shares = zip(*points)
+        if wind <= winds[0]:
+            return float(shares[0])
+        for (w0, f0), (w1, f1) in zip(points, points[1:]):
+            if wind <= w1:
+                return float(f0) + (float(f1) - float(f0)) * ((wind - w0) / (w1 - w0))
+        return float(shares[-1])
 
 
 def read_turbine(path, case_folder=None):
@@ -144,6 +182,9 @@ def read_turbine(path, case_folder=None):
         if not t.notch_pole_frequency <= t.notch_frequency:
             raise TuneError(f"{path}: [design] notch_pole_frequency {t.notch_pole_frequency:g} Hz must be at most "
                             f"the notch_frequency {t.notch_frequency:g} Hz")
+    if t.strong_wind is not None and t.above_rated != "constant-torque":
+        raise TuneError(f"{path}: [design] strong_wind holds the torque at the ceiling: it needs "
+                        f'above_rated = "constant-torque"')
     if t.peak_shaving and t.thrust_limit is None:
         raise TuneError(f"{path}: [design] peak_shaving needs thrust_limit (a fraction of the peak thrust)")
     if not os.path.isdir(t.folder):

@@ -63,6 +63,14 @@ CASES = [
         "[design]", "[design]\nnotch_pole_frequency = 0.2")), "notch_pole_frequency needs [turbine] notch_frequency"),
     ("proportional floor out of range", dict(turbine=TURBINE.replace("[design]", "[design]\npitch_proportional_floor = 1.5")),
      "pitch_proportional_floor = 1.5 must be from 0 to 1"),
+    ("tip-speed ratio outside the table", dict(turbine=TURBINE.replace("[design]", "[design]\ntip_speed_ratio = 15.0")),
+     "[design] tip_speed_ratio 15 is outside the performance table (2 to 14)"),
+    ("floor table winds not increasing", dict(turbine=TURBINE.replace(
+        "[design]", "[design]\npitch_proportional_floor_over_wind = [[20.0, 0.5], [15.0, 0.7]]")),
+     "pitch_proportional_floor_over_wind = [[20.0, 0.5], [15.0, 0.7]] must be [[wind, share], ...]"),
+    ("strong-wind rule with constant power", dict(turbine=TURBINE.replace(
+        'above_rated = "constant-torque"', 'above_rated = "constant-power"\nstrong_wind = 14.0')),
+     'strong_wind holds the torque at the ceiling: it needs above_rated = "constant-torque"'),
     ("peak shaving without a limit", dict(turbine=TURBINE.replace("peak_shaving = false", "peak_shaving = true")),
      "peak_shaving needs thrust_limit"),
 ]

@@ -58,9 +58,13 @@ class Iea15(unittest.TestCase):
             self.assertLessEqual(float(numpy.interp(wind, mp["MinPitch_bp"], mp["MinPitch_table"])), 0.0, wind)
 
     def test_gain_schedule_falls_with_wind(self):
-        p = self.r.sections["pitch"]
+        # Ki everywhere; Kp wherever the floor's share does not rise with wind
+        t, p = self.t, self.r.sections["pitch"]
         kp, ki = p["PitchProportionalGain_table"], p["PitchIntegralGain_table"]
-        self.assertTrue(all(a >= b for a, b in zip(kp, kp[1:])))
+        winds = p["PitchSchedule_bp"]
+        for i in range(len(winds) - 1):
+            if t.floor_share(winds[i + 1]) <= t.floor_share(winds[i]):
+                self.assertGreaterEqual(kp[i], kp[i + 1], winds[i])
         self.assertTrue(all(x < 0.0 for x in ki))
         self.assertTrue(all(abs(a) > abs(b) for a, b in zip(ki, ki[1:])))
 
@@ -68,10 +72,10 @@ class Iea15(unittest.TestCase):
         # placement alone gives Kp 0 near cut-out; the turbine file's floor
         # keeps its share of the asked damping there, and placement wins where it asks more
         t = self.t
-        self.assertGreater(t.pitch_proportional_floor, 0.0)
+        self.assertGreater(t.floor_share(t.cut_out), 0.0)
         for p in self.r.pitch:
             with self.subTest(wind=p.wind):
-                floor = -(((t.pitch_proportional_floor * 2.0) * t.pitch_damping) * t.pitch_natural_frequency) / p.B
+                floor = -(((t.floor_share(p.wind) * 2.0) * t.pitch_damping) * t.pitch_natural_frequency) / p.B
                 placed = -((2.0 * t.pitch_damping) * t.pitch_natural_frequency + p.A) / p.B
                 self.assertEqual(p.kp, max(placed, floor))
         self.assertGreater(self.r.pitch[-1].kp_law, 1.0)

@@ -48,7 +48,7 @@ class WrittenSet(unittest.TestCase):
             self.assertEqual(set(d[section]), keys, section)
             for key, value in d[section].items():
                 if key == "StrongWindRule":
-                    self.assertIs(value, False)
+                    self.assertIsInstance(value, bool)
                     continue
                 for x in value if isinstance(value, list) else [value]:
                     self.assertIsInstance(x, float, key)
