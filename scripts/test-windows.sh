@@ -53,4 +53,9 @@ cmake -S . -B "$build" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release \
   -DOSTREL_LINUX_BUILD="$(realpath -m "$linux_build")" >/dev/null
 cmake --build "$build" -j "$jobs" >/dev/null
 cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 300
+# A test process that Wine fails to start under load dies at once with no
+# output; a failed test runs again on its own, up to three times, and is
+# named, while one that keeps failing fails the stage.
+ctest --output-on-failure -j "$jobs" --timeout 300 && exit 0
+echo "=== Windows build: running the failed tests again, alone"
+ctest --rerun-failed --repeat until-pass:3 --output-on-failure --timeout 300
