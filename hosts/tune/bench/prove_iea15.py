@@ -11,13 +11,14 @@ peer controller in the same winds.
 
 Cases: steady 6, 8, 10, 12, 14, 18, 24 m/s for 120 s; turbulent 8, 12, 16,
 20 m/s for 660 s (IEC Kaimal, class B NTM, TurbSim scaled to the IEC sigma
-at the hub, 3 seeds; statistics over the last 600 s); starts at 8 and 12 m/s
+at the hub, 3 seeds; statistics over the last 600 s), each from the peer's
+steady operating point at its mean wind (OPERATING_POINTS); starts at 8 and 12 m/s
 from the case's own initial state (pitch 0 deg, 7.55 rpm) for 30 s.
 
 Ostrel runs through the DISCON adapter with `--supervisor off` by default
-(the bare tuned law): every case starts from the case's 0 deg pitch at
-7.55 rpm, and in strong wind that start overspeeds past the supervisor's
-trip whatever the controller (the peer reaches 16.5 rpm at 24 m/s). With
+(the bare tuned law): the steady cases and the starts begin from the case's
+0 deg pitch at 7.55 rpm, and in strong wind that start overspeeds past the
+supervisor's trip whatever the controller (the peer reaches 16.5 rpm at 24 m/s). With
 `--supervisor on` a trip is recorded in the case's figures
 ("supervisor_trip") and the comparison counts the case as failed. `check`
 runs with the supervisor on, as the adapter does by default.
@@ -54,6 +55,11 @@ STEADY_SECONDS, TURBULENT_SECONDS, START_SECONDS = 120.0, 660.0, 30.0
 TRANSIENT = 60.0           # turbulent statistics start here
 RATED_RPM, RATED_KW = 7.55, 15000.0
 PITCH_RATE_LIMIT = 2.0     # deg/s, the IEA-15's actuator
+# The peer's steady OpenFAST operating points (results/peer/steady_*.json, the mean of the last 30 s):
+# (wind m/s, blade pitch deg, rotor speed rpm). A turbulent case starts from them, interpolated at its
+# mean wind, as a load calculation does, not from the case's 0 deg at 7.55 rpm.
+OPERATING_POINTS = ((6.0, 1.555, 5.018), (8.0, 0.0, 5.686), (10.0, 0.0, 7.077), (12.0, 6.343, 7.562),
+                    (14.0, 10.080, 7.560), (18.0, 15.414, 7.560), (24.0, 21.629, 7.561))
 CHANNELS = ("Wind1VelX", "RotSpeed", "BldPitch1", "GenTq", "GenPwr", "RotThrust", "RootMyb1", "TwrBsMyt")
 CASE_NAME = "IEA-15-240-RWT-Monopile"
 FST = CASE_NAME + ".fst"
@@ -78,7 +84,7 @@ def set_value(path, key, value):
     """Replaces the value of the input-file line whose second word is `key`."""
     with open(path) as f:
         lines = f.readlines()
-    pattern = re.compile(r"^(\s*)(\S+|\"[^\"]*\")(\s+" + re.escape(key) + r"\b.*)$", re.S)
+    pattern = re.compile(r"^(\s*)(\S+|\"[^\"]*\")(\s+" + re.escape(key) + r"(?=\s).*)$", re.S)
     for i, line in enumerate(lines):
         m = pattern.match(line)
         if m:
@@ -130,6 +136,12 @@ def turbsim_wind(root, work, speed, seed, seconds=TURBULENT_SECONDS):
     return bts
 
 
+def operating_point(speed):
+    """(blade pitch deg, rotor speed rpm) of the peer's steady points, linear in wind between them."""
+    wind, pitch, rpm = (numpy.array(c) for c in zip(*OPERATING_POINTS))
+    return float(numpy.interp(speed, wind, pitch)), float(numpy.interp(speed, wind, rpm))
+
+
 def prepare(root, scratch, controller, library, parameters, kind, speed, bts, seconds, supervisor="on"):
     """A copy of the case in SCRATCH with the controller beside ServoDyn's file."""
     if os.path.exists(scratch):
@@ -168,6 +180,12 @@ def prepare(root, scratch, controller, library, parameters, kind, speed, bts, se
         shutil.copyfile(bts, os.path.join(case, "wind.bts"))
         set_value(inflow, "WindType", "3")
         set_value(inflow, "FileName_BTS", '"wind.bts"')
+    if kind == "turbulent":
+        pitch, rpm = operating_point(speed)
+        elasto = os.path.join(case, CASE_NAME + "_ElastoDyn.dat")
+        for blade in (1, 2, 3):
+            set_value(elasto, f"BlPitch({blade})", f"{pitch:.3f}")
+        set_value(elasto, "RotSpeed", f"{rpm:.3f}")
     return case
 
 
@@ -366,7 +384,7 @@ def main():
     r.add_argument("controller", choices=("peer", "ostrel"))
     r.add_argument("--library", help="libOstrel_discon.so")
     r.add_argument("--parameters", help="the tuned parameter set (parameters.toml)")
-    r.add_argument("--jobs", type=int, default=6, help="OpenFAST/TurbSim processes at once (at most 6 here)")
+    r.add_argument("--jobs", type=int, default=6, help="OpenFAST/TurbSim processes at once (at most 12)")
     r.add_argument("--only", help="a regular expression on the case names")
     r.add_argument("--force", action="store_true", help="run cases that have a result too")
     r.add_argument("--supervisor", choices=("on", "off"), default="off",
@@ -386,7 +404,7 @@ def main():
         q.add_argument("--work", default=os.path.join(CHECKOUT, "build", "prove-iea15"))
     a = p.parse_args()
     if a.command == "run":
-        a.jobs = max(1, min(a.jobs, 6))
+        a.jobs = max(1, min(a.jobs, 12))
         return command_run(a)
     if a.command == "check":
         return command_check(a)
