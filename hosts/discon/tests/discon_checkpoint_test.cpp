@@ -30,13 +30,6 @@
 namespace {
 
 using namespace ostrel::discon::testing;  // the checkpoint layout and its helpers
-using ostrel::discon::testing::CallResult;
-using ostrel::discon::testing::DisconLibrary;
-using ostrel::discon::testing::HostConventions;
-using ostrel::discon::testing::HostEmulator;
-using ostrel::discon::testing::Measurements;
-using ostrel::discon::testing::ReferenceTurbine;
-using ostrel::discon::testing::ScratchFolder;
 
 // The written records of a call, for comparing runs.
 std::vector<float> outputs_of(const CallResult &r) {
