@@ -30,13 +30,14 @@ def frequency_damping(pair):
 
 def _pitch_poles(r):
     bp = [p.wind for p in r.pitch]
-    wn, zeta = r.turbine.pitch_natural_frequency, r.turbine.pitch_damping
-    design = [complex(-zeta * wn, wn * math.sqrt(max(0.0, 1.0 - zeta * zeta))),
-              complex(-zeta * wn, -wn * math.sqrt(max(0.0, 1.0 - zeta * zeta)))]
+    zeta = r.turbine.pitch_damping
     rows = []
     for p in r.schedule.points:
         if p.region != "3":
             continue
+        wn = r.turbine.pitch_frequency(p.wind)
+        design = [complex(-zeta * wn, wn * math.sqrt(max(0.0, 1.0 - zeta * zeta))),
+                  complex(-zeta * wn, -wn * math.sqrt(max(0.0, 1.0 - zeta * zeta)))]
         lin = linearize(r.model, p)
         kp = float(numpy.interp(p.wind, bp, [q.kp_law for q in r.pitch]))
         ki = float(numpy.interp(p.wind, bp, [q.ki_law for q in r.pitch]))
@@ -123,15 +124,16 @@ def _gain_plot(r, path):
 
 def _pole_plot(r, pitch_rows, torque_rows, path):
     fig, axes = plt.subplots(2, 2, figsize=(9, 6), sharex="col")
-    for col, (rows, name, wn, zeta) in enumerate(((pitch_rows, "pitch loop", r.turbine.pitch_natural_frequency,
+    for col, (rows, name, wn, zeta) in enumerate(((pitch_rows, "pitch loop", r.turbine.pitch_frequency,
                                                     r.turbine.pitch_damping),
-                                                   (torque_rows, "torque loop", r.turbine.torque_natural_frequency,
+                                                   (torque_rows, "torque loop",
+                                                    lambda v: r.turbine.torque_natural_frequency,
                                                     r.turbine.torque_damping))):
         if not rows:
             continue
         v = [x[0] for x in rows]
         axes[0][col].plot(v, [x[1] for x in rows], ".-")
-        axes[0][col].axhline(wn, color="0.5", ls="--", lw=0.8)
+        axes[0][col].plot(v, [wn(x) for x in v], color="0.5", ls="--", lw=0.8)
         axes[0][col].set_ylabel("natural frequency (rad/s)")
         axes[0][col].set_title(name)
         axes[1][col].plot(v, [x[2] for x in rows], ".-")
@@ -148,6 +150,13 @@ def _pole_plot(r, pitch_rows, torque_rows, path):
 
 def case_folder(t):
     return os.path.relpath(t.folder, os.path.dirname(os.path.abspath(t.path)))
+
+
+def _frequency_text(t):
+    if t.pitch_natural_frequency_over_wind is None:
+        return f"{t.pitch_natural_frequency:g} rad/s"
+    points = ", ".join(f"{f:g} at {w:g} m/s" for w, f in t.pitch_natural_frequency_over_wind)
+    return f"over wind ({points} rad/s, linear between)"
 
 
 def _floor_text(t):
@@ -205,8 +214,8 @@ def write_report(r, folder):
           f"Kp {r.torque_gains[0]:.6g} N m/(rad/s), Ki {r.torque_gains[1]:.6g} N m/rad; in the law's units "
           f"TorqueProportional {sec['torque']['TorqueProportional']:.6g} N m/rpm, TorqueIntegral "
           f"{sec['torque']['TorqueIntegral']:.6g} N m/rpm per step.", "",
-          f"Pitch loop: reference {t.rated_rotor_speed:g} rpm, placed at omega_n {t.pitch_natural_frequency:g} "
-          f"rad/s, zeta {t.pitch_damping:g} at each scheduled wind"
+          f"Pitch loop: reference {t.rated_rotor_speed:g} rpm, placed at omega_n {_frequency_text(t)}, "
+          f"zeta {t.pitch_damping:g} at each scheduled wind"
           + _floor_text(t) +
           f"; pitch rate limit {t.max_pitch_rate:g} deg/s "
           f"({sec['pitch']['MaxPitchIncrement']:g} deg per step). Notch: {notch}. Wind low-pass time constant "

@@ -92,14 +92,14 @@ def _pitch_point(model, s, t, n, v):
     if not lin.B_pitch < 0.0:
         raise TuneError(f"the pitch loop at {v:g} m/s: more pitch does not lower the rotor's torque "
                         f"(dQ/dbeta = {lin.B_pitch * model.J:.4g} N m/rad)")
-    kp, ki = place(lin.A, lin.B_pitch, t.pitch_natural_frequency, t.pitch_damping)
+    omega_n = t.pitch_frequency(v)
+    kp, ki = place(lin.A, lin.B_pitch, omega_n, t.pitch_damping)
     # Where the rotor damps itself the placed Kp falls, to 0 or below near
     # cut-out. That damping is the linearization's, at the operating point:
     # a rotor well below its schedule's pitch (a start, a gust) accelerates
     # with little of it, and an integral-only loop then pitches too late.
     # The floor keeps a share of the asked damping in the loop's own hands.
-    kp = max(kp, proportional_floor(lin.B_pitch, t.pitch_natural_frequency, t.pitch_damping,
-                                    t.floor_share(v)), 0.0)
+    kp = max(kp, proportional_floor(lin.B_pitch, omega_n, t.pitch_damping, t.floor_share(v)), 0.0)
     kp_law, ki_law = pitch_gains_law(kp, ki)
     z = numpy.linalg.eigvals(pitch_loop_matrix(lin, kp_law, ki_law, n.coefficients(), PERIOD))
     check_stable(z, f"the pitch loop at {v:g} m/s")

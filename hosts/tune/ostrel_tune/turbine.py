@@ -8,14 +8,26 @@ from dataclasses import dataclass
 
 from . import TuneError
 
-def _floor_points(x):
+def _points_over_wind(x, value_ok):
+    """[[wind, value], ...]: at least one point, winds increasing, each value value_ok."""
     try:
         winds = [float(w) for w, _ in x]
-        shares = [float(f) for _, f in x]
+        values = [float(f) for _, f in x]
     except (TypeError, ValueError):
         return False
-    return (len(x) >= 1 and all(math.isfinite(w) for w in winds) and all(0.0 <= f <= 1.0 for f in shares)
+    return (len(x) >= 1 and all(math.isfinite(w) for w in winds) and all(value_ok(f) for f in values)
             and all(b > a for a, b in zip(winds, winds[1:])))
+
+
+def _over_wind(points, wind):
+    """The table's value at a wind: linear between its points, held beyond them."""
+    winds, values = zip(*points)
+    if wind <= winds[0]:
+        return float(values[0])
+    for (w0, f0), (w1, f1) in zip(points, points[1:]):
+        if wind <= w1:
+            return float(f0) + (float(f1) - float(f0)) * ((wind - w0) / (w1 - w0))
+    return float(values[-1])
 
 
 # key: (type, required, check, text of the check)
@@ -43,7 +55,9 @@ KEYS = {
         "notch_frequency": (float, False, _POSITIVE),
     },
     "design": {
-        "pitch_natural_frequency": (float, True, _POSITIVE),
+        "pitch_natural_frequency": (float, False, _POSITIVE),
+        "pitch_natural_frequency_over_wind": (list, False, (lambda x: _points_over_wind(x, lambda f: f > 0.0),
+                                                            "[[wind, rad/s], ...]: winds increasing, each above 0")),
         "pitch_damping": (float, True, _DAMPING),
         "torque_natural_frequency": (float, True, _POSITIVE),
         "torque_damping": (float, True, _DAMPING),
@@ -59,7 +73,7 @@ KEYS = {
         "pitch_schedule_step": (float, False, _POSITIVE),
         "pitch_schedule_offset": (float, False, (lambda x: x >= 0.0, "at least 0")),
         "pitch_proportional_floor": (float, False, (lambda x: 0.0 <= x <= 1.0, "from 0 to 1")),
-        "pitch_proportional_floor_over_wind": (list, False, (lambda x: _floor_points(x),
+        "pitch_proportional_floor_over_wind": (list, False, (lambda x: _points_over_wind(x, lambda f: 0.0 <= f <= 1.0),
                                                              "[[wind, share], ...]: winds increasing, shares 0 to 1")),
         "strong_wind": (float, False, _POSITIVE),
         "tip_speed_ratio": (float, False, _POSITIVE),
@@ -71,7 +85,8 @@ DEFAULTS = dict(air_density=1.225, notch_frequency=None, thrust_limit=None, regi
                 wind_filter_time_constant=5.0, notch_damping=0.25, notch_spread=0.1, notch_pole_frequency=None,
                 pitch_schedule_step=1.0, pitch_schedule_offset=1.0, pitch_proportional_floor=0.0,
                 tip_speed_ratio=None, fine_pitch=None, minimum_pitch_cp_loss=0.0,
-                pitch_proportional_floor_over_wind=None, strong_wind=None)
+                pitch_proportional_floor_over_wind=None, strong_wind=None, pitch_natural_frequency=None,
+                pitch_natural_frequency_over_wind=None)
 
 
 @dataclass
@@ -93,6 +108,7 @@ class Turbine:
     air_density: float
     notch_frequency: float
     pitch_natural_frequency: float
+    pitch_natural_frequency_over_wind: list
     pitch_damping: float
     torque_natural_frequency: float
     torque_damping: float
@@ -118,15 +134,13 @@ class Turbine:
         """The Kp floor's share of the asked damping at a wind: the table's,
         linear between its points and held beyond them, else the one value."""
         points = self.pitch_proportional_floor_over_wind
-        if points is None:
-            return self.pitch_proportional_floor
-        winds, shares = zip(*points)
-        if wind <= winds[0]:
-            return float(shares[0])
-        for (w0, f0), (w1, f1) in zip(points, points[1:]):
-            if wind <= w1:
-                return float(f0) + (float(f1) - float(f0)) * ((wind - w0) / (w1 - w0))
-        return float(shares[-1])
+        return self.pitch_proportional_floor if points is None else _over_wind(points, wind)
+
+    def pitch_frequency(self, wind):
+        """The pitch loop's asked natural frequency at a wind: the table's,
+        linear between its points and held beyond them, else the one value."""
+        points = self.pitch_natural_frequency_over_wind
+        return self.pitch_natural_frequency if points is None else _over_wind(points, wind)
 
 
 def read_turbine(path, case_folder=None):
@@ -167,6 +181,9 @@ def read_turbine(path, case_folder=None):
     here = os.path.dirname(os.path.abspath(path))
     folder = case_folder if case_folder is not None else os.path.join(here, values["folder"])
     values["folder"] = os.path.normpath(folder)
+    if (values["pitch_natural_frequency"] is None) == (values["pitch_natural_frequency_over_wind"] is None):
+        raise TuneError(f"{path}: [design] needs pitch_natural_frequency or pitch_natural_frequency_over_wind "
+                        f"(one of the two)")
     t = Turbine(path=path, **values)
     if not t.minimum_rotor_speed < t.rated_rotor_speed:
         raise TuneError(f"{path}: [turbine] minimum_rotor_speed {t.minimum_rotor_speed:g} rpm must be below "

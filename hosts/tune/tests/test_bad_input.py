@@ -68,6 +68,14 @@ CASES = [
     ("floor table winds not increasing", dict(turbine=TURBINE.replace(
         "[design]", "[design]\npitch_proportional_floor_over_wind = [[20.0, 0.5], [15.0, 0.7]]")),
      "pitch_proportional_floor_over_wind = [[20.0, 0.5], [15.0, 0.7]] must be [[wind, share], ...]"),
+    ("natural frequency twice", dict(turbine=TURBINE.replace(
+        "[design]", "[design]\npitch_natural_frequency_over_wind = [[15.0, 0.5], [20.0, 0.4]]")),
+     "needs pitch_natural_frequency or pitch_natural_frequency_over_wind (one of the two)"),
+    ("natural frequency missing", dict(turbine=TURBINE.replace("pitch_natural_frequency = 0.6", "")),
+     "needs pitch_natural_frequency or pitch_natural_frequency_over_wind (one of the two)"),
+    ("natural frequency table with a zero", dict(turbine=TURBINE.replace(
+        "pitch_natural_frequency = 0.6", "pitch_natural_frequency_over_wind = [[15.0, 0.5], [20.0, 0.0]]")),
+     "pitch_natural_frequency_over_wind = [[15.0, 0.5], [20.0, 0.0]] must be [[wind, rad/s], ...]"),
     ("strong-wind rule with constant power", dict(turbine=TURBINE.replace(
         'above_rated = "constant-torque"', 'above_rated = "constant-power"\nstrong_wind = 14.0')),
      'strong_wind holds the torque at the ceiling: it needs above_rated = "constant-torque"'),

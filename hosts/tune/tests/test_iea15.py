@@ -58,15 +58,17 @@ class Iea15(unittest.TestCase):
             self.assertLessEqual(float(numpy.interp(wind, mp["MinPitch_bp"], mp["MinPitch_table"])), 0.0, wind)
 
     def test_gain_schedule_falls_with_wind(self):
-        # Ki everywhere; Kp wherever the floor's share does not rise with wind
+        # the rotor's sensitivity to pitch grows with wind: Ki over the asked omega_n^2
+        # everywhere; Kp wherever neither the floor's share nor omega_n rises with wind
         t, p = self.t, self.r.sections["pitch"]
         kp, ki = p["PitchProportionalGain_table"], p["PitchIntegralGain_table"]
         winds = p["PitchSchedule_bp"]
         for i in range(len(winds) - 1):
-            if t.floor_share(winds[i + 1]) <= t.floor_share(winds[i]):
-                self.assertGreaterEqual(kp[i], kp[i + 1], winds[i])
+            a, b = winds[i], winds[i + 1]
+            if t.floor_share(b) <= t.floor_share(a) and t.pitch_frequency(b) <= t.pitch_frequency(a):
+                self.assertGreaterEqual(kp[i], kp[i + 1], a)
+            self.assertGreater(abs(ki[i]) / t.pitch_frequency(a) ** 2, abs(ki[i + 1]) / t.pitch_frequency(b) ** 2, a)
         self.assertTrue(all(x < 0.0 for x in ki))
-        self.assertTrue(all(abs(a) > abs(b) for a, b in zip(ki, ki[1:])))
 
     def test_proportional_gain_kept_where_the_rotor_damps_itself(self):
         # placement alone gives Kp 0 near cut-out; the turbine file's floor
@@ -75,8 +77,8 @@ class Iea15(unittest.TestCase):
         self.assertGreater(t.floor_share(t.cut_out), 0.0)
         for p in self.r.pitch:
             with self.subTest(wind=p.wind):
-                floor = -(((t.floor_share(p.wind) * 2.0) * t.pitch_damping) * t.pitch_natural_frequency) / p.B
-                placed = -((2.0 * t.pitch_damping) * t.pitch_natural_frequency + p.A) / p.B
+                floor = -(((t.floor_share(p.wind) * 2.0) * t.pitch_damping) * t.pitch_frequency(p.wind)) / p.B
+                placed = -((2.0 * t.pitch_damping) * t.pitch_frequency(p.wind) + p.A) / p.B
                 self.assertEqual(p.kp, max(placed, floor))
         self.assertGreater(self.r.pitch[-1].kp_law, 1.0)
 

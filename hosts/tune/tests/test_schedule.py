@@ -15,10 +15,10 @@ from ostrel_tune.turbine import read_turbine
 from ostrel_tune.tuner import tune
 
 
-def tuned(design_lines):
+def tuned(design_lines, frequency="pitch_natural_frequency = 0.6"):
     folder = tempfile.mkdtemp(prefix="ostrel-tune-schedule-")
     turbine = fixtures.TURBINE.format(rated_power=5.0e6, pitch_wn=0.6).replace(
-        "[design]", "[design]\n" + "\n".join(design_lines))
+        "pitch_natural_frequency = 0.6", frequency).replace("[design]", "[design]\n" + "\n".join(design_lines))
     path = fixtures.make_turbine(folder, turbine=turbine)
     try:
         return tune(read_turbine(path))
@@ -83,8 +83,8 @@ class FloorOverWindAndStrongWind(unittest.TestCase):
         for p in self.r.pitch:
             with self.subTest(wind=p.wind):
                 self.assertAlmostEqual(t.floor_share(p.wind), share.get(p.wind, t.floor_share(p.wind)), places=12)
-                floor = -(((t.floor_share(p.wind) * 2.0) * t.pitch_damping) * t.pitch_natural_frequency) / p.B
-                placed = -((2.0 * t.pitch_damping) * t.pitch_natural_frequency + p.A) / p.B
+                floor = -(((t.floor_share(p.wind) * 2.0) * t.pitch_damping) * t.pitch_frequency(p.wind)) / p.B
+                placed = -((2.0 * t.pitch_damping) * t.pitch_frequency(p.wind) + p.A) / p.B
                 self.assertEqual(p.kp, max(placed, floor, 0.0))
                 seen += p.wind in share
         self.assertEqual(seen, len(share))
@@ -95,6 +95,25 @@ class FloorOverWindAndStrongWind(unittest.TestCase):
         self.assertIs(tq["StrongWindRule"], True)
         self.assertEqual(tq["StrongWind"], 15.5)
         self.assertIs(tuned([]).sections["torque"]["StrongWindRule"], False)
+
+
+class NaturalFrequencyOverWind(unittest.TestCase):
+    def test_each_scheduled_wind_is_placed_at_its_frequency(self):
+        one = tuned([])
+        table = tuned([], "pitch_natural_frequency_over_wind = [[16.0, 0.6], [20.0, 0.4]]")
+        wn = {14.0: 0.6, 16.0: 0.6, 18.0: 0.5, 20.0: 0.4, 25.0: 0.4}
+        seen = 0
+        for a, p in zip(one.pitch, table.pitch):
+            with self.subTest(wind=p.wind):
+                self.assertEqual(p.wind, a.wind)
+                omega_n = table.turbine.pitch_frequency(p.wind)
+                self.assertAlmostEqual(omega_n, wn.get(p.wind, omega_n), places=12)
+                self.assertEqual(p.ki, -(omega_n * omega_n) / p.B)
+                self.assertEqual(p.kp, max(-((2.0 * 0.7) * omega_n + p.A) / p.B, 0.0))
+                if p.wind <= 16.0:  # the one value's gains where the table holds it
+                    self.assertEqual((p.kp, p.ki), (a.kp, a.ki))
+                seen += p.wind in wn
+        self.assertEqual(seen, len(wn))
 
 
 if __name__ == "__main__":
