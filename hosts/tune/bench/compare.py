@@ -89,9 +89,7 @@ def start_rows(peer, ostrel):
 def supervisor_note(ostrel):
     modes = sorted({d.get("supervisor", "not recorded") for d in ostrel.values()})
     if modes == ["off"]:
-        return ("Ostrel runs through the DISCON adapter with `Supervisor off`: the bare tuned law. The steady "
-                "cases and the starts begin from the case's 0 deg pitch at 7.55 rpm, and in strong wind that start "
-                "overspeeds past the supervisor's trip whatever the controller (see the peer's peaks below).")
+        return "Ostrel runs through the DISCON adapter with `Supervisor off`: the bare tuned law."
     if modes == ["on"]:
         return ("Ostrel runs through the DISCON adapter with its supervisor on (the adapter's default); a trip is "
                 "a failed case and is listed below.")
@@ -141,11 +139,11 @@ def write_comparison(peer, ostrel, results_dir, out):
          "Measured by `hosts/tune/bench/prove_iea15.py` (OpenFAST v4.1.2, the IEA-15-240-RWT on its fixed-bottom "
          "tower, DT 0.01 s); both controllers in the same winds. Turbulence: TurbSim, IEC Kaimal, class B NTM, "
          "scaled to the IEC sigma at the hub, 15 x 15 points, 660 s, statistics over the last 600 s; DELs at 1 Hz "
-         "equivalent cycles (tower-base fore-aft moment m = 4, blade-root flapwise moment m = 10). Each turbulent "
-         "case starts, as a load calculation does, from the operating point at its mean wind: the blade pitch and "
-         "rotor speed of the peer's steady OpenFAST runs (6 to 24 m/s), linear in wind between them (0.00 deg at "
-         "5.686 rpm at 8 m/s, 6.34 deg at 7.562 rpm at 12, 12.75 deg at 7.560 rpm at 16, 17.49 deg at 7.560 rpm "
-         "at 20). "
+         "equivalent cycles (tower-base fore-aft moment m = 4, blade-root flapwise moment m = 10). Each steady "
+         "and turbulent case starts, as a load calculation does, from the operating point at its wind: the blade "
+         "pitch and rotor speed the peer reaches in 120 s of steady wind from the case's own state (6 to 24 m/s), "
+         "linear in wind between them (1.555 deg at 5.018 rpm at 6 m/s, 0.00 deg at 5.686 rpm at 8, 6.34 deg at "
+         "7.562 rpm at 12, 12.75 deg at 7.560 rpm at 16, 17.49 deg at 7.560 rpm at 20). "
          + supervisor_note(ostrel), "",
          "## Steady wind, 120 s (means over the last 30 s)", "",
          "| wind (m/s) | peer rpm | Ostrel rpm | peer kW | Ostrel kW | peer pitch | Ostrel pitch | target | met |",

@@ -9,19 +9,17 @@ peer controller in the same winds.
     prove_iea15.py check --library LIB --parameters SET   (one 60 s turbulent run at 12 m/s)
     prove_iea15.py model      (the tuning's rotor model at the peer's steady points)
 
-Cases: steady 6, 8, 10, 12, 14, 18, 24 m/s for 120 s; turbulent 8, 12, 16,
-20 m/s for 660 s (IEC Kaimal, class B NTM, TurbSim scaled to the IEC sigma
-at the hub, 3 seeds; statistics over the last 600 s), each from the peer's
-steady operating point at its mean wind (OPERATING_POINTS); starts at 8 and 12 m/s
-from the case's own initial state (pitch 0 deg, 7.55 rpm) for 30 s.
+Cases: steady 6, 8, 10, 12, 14, 18, 24 m/s for 120 s (means over the last
+30 s); turbulent 8, 12, 16, 20 m/s for 660 s (IEC Kaimal, class B NTM,
+TurbSim scaled to the IEC sigma at the hub, 3 seeds; statistics over the
+last 600 s); both from the operating point at their wind (OPERATING_POINTS),
+as a load calculation starts; starts at 8 and 12 m/s from the case's own
+initial state (pitch 0 deg, 7.55 rpm) for 30 s.
 
 Ostrel runs through the DISCON adapter with `--supervisor off` by default
-(the bare tuned law): the steady cases and the starts begin from the case's
-0 deg pitch at 7.55 rpm, and in strong wind that start overspeeds past the
-supervisor's trip whatever the controller (the peer reaches 16.5 rpm at 24 m/s). With
-`--supervisor on` a trip is recorded in the case's figures
-("supervisor_trip") and the comparison counts the case as failed. `check`
-runs with the supervisor on, as the adapter does by default.
+(the bare tuned law). With `--supervisor on` a trip is recorded in the
+case's figures ("supervisor_trip") and the comparison counts the case as
+failed. `check` runs with the supervisor on, as the adapter does by default.
 
 Each run leaves RESULTS/CONTROLLER/CASE.json (its figures) and CASE.npz (its
 channels every 0.1 s, for the plots). A run whose result is there is not run
@@ -32,6 +30,7 @@ under WORK/winds and shared by both controllers.
 
 import argparse
 import concurrent.futures
+import glob
 import json
 import math
 import os
@@ -39,6 +38,7 @@ import re
 import shutil
 import subprocess
 import sys
+import threading
 
 import numpy
 
@@ -55,9 +55,9 @@ STEADY_SECONDS, TURBULENT_SECONDS, START_SECONDS = 120.0, 660.0, 30.0
 TRANSIENT = 60.0           # turbulent statistics start here
 RATED_RPM, RATED_KW = 7.55, 15000.0
 PITCH_RATE_LIMIT = 2.0     # deg/s, the IEA-15's actuator
-# The peer's steady OpenFAST operating points (results/peer/steady_*.json, the mean of the last 30 s):
-# (wind m/s, blade pitch deg, rotor speed rpm). A turbulent case starts from them, interpolated at its
-# mean wind, as a load calculation does, not from the case's 0 deg at 7.55 rpm.
+# The peer's steady OpenFAST operating points, the means of the last 30 s of 120 s runs from the case's own
+# state (0 deg, 7.55 rpm): (wind m/s, blade pitch deg, rotor speed rpm). Steady and turbulent cases start
+# from them, interpolated at their wind, as a load calculation does, not from the case's 0 deg at 7.55 rpm.
 OPERATING_POINTS = ((6.0, 1.555, 5.018), (8.0, 0.0, 5.686), (10.0, 0.0, 7.077), (12.0, 6.343, 7.562),
                     (14.0, 10.080, 7.560), (18.0, 15.414, 7.560), (24.0, 21.629, 7.561))
 CHANNELS = ("Wind1VelX", "RotSpeed", "BldPitch1", "GenTq", "GenPwr", "RotThrust", "RootMyb1", "TwrBsMyt")
@@ -122,7 +122,11 @@ def turbsim_wind(root, work, speed, seed, seconds=TURBULENT_SECONDS):
     bts = os.path.join(folder, name + ".bts")
     if os.path.isfile(bts):
         return bts
-    inp = os.path.join(folder, name + ".inp")
+    # TurbSim writes beside its input under the input's name: a name of this
+    # process's own, renamed when whole, so an interrupted run or a second
+    # harness on the same folder never leaves or reads a partial wind
+    partial = f"{name}.partial-{os.getpid()}-{threading.get_ident()}"
+    inp = os.path.join(folder, partial + ".inp")
     shutil.copyfile(os.path.join(root, "case", "TurbSim-example.inp"), inp)
     hub, diameter = 150.0, 2.0 * 120.97
     for key, value in (("RandSeed1", str(1000 * int(speed) + seed)), ("WrADFF", "True"), ("WrACT", "False"),
@@ -132,7 +136,13 @@ def turbsim_wind(root, work, speed, seed, seconds=TURBULENT_SECONDS):
                        ("TurbModel", '"IECKAI"'), ("IECstandard", '"1-Ed3"'), ("IECturbc", '"B"'),
                        ("IEC_WindType", '"NTM"'), ("RefHt", repr(hub)), ("URef", repr(speed))):
         set_value(inp, key, value)
-    run([os.path.join(root, "bin", "turbsim"), name + ".inp"], folder, "turbsim")
+    try:
+        run([os.path.join(root, "bin", "turbsim"), partial + ".inp"], folder, "turbsim")
+        os.replace(os.path.join(folder, partial + ".bts"), bts)
+        os.replace(inp, os.path.join(folder, name + ".inp"))
+    finally:
+        for leftover in glob.glob(os.path.join(folder, partial + ".*")):
+            os.remove(leftover)
     return bts
 
 
@@ -142,8 +152,10 @@ def operating_point(speed):
     return float(numpy.interp(speed, wind, pitch)), float(numpy.interp(speed, wind, rpm))
 
 
-def prepare(root, scratch, controller, library, parameters, kind, speed, bts, seconds, supervisor="on"):
-    """A copy of the case in SCRATCH with the controller beside ServoDyn's file."""
+def prepare(root, scratch, controller, library, parameters, kind, speed, bts, seconds, supervisor="on",
+            start=None):
+    """A copy of the case in SCRATCH with the controller beside ServoDyn's file,
+    starting from START (blade pitch deg, rotor speed rpm), else from the case's own state."""
     if os.path.exists(scratch):
         shutil.rmtree(scratch)
     os.makedirs(scratch)
@@ -180,8 +192,8 @@ def prepare(root, scratch, controller, library, parameters, kind, speed, bts, se
         shutil.copyfile(bts, os.path.join(case, "wind.bts"))
         set_value(inflow, "WindType", "3")
         set_value(inflow, "FileName_BTS", '"wind.bts"')
-    if kind == "turbulent":
-        pitch, rpm = operating_point(speed)
+    if start is not None:
+        pitch, rpm = start
         elasto = os.path.join(case, CASE_NAME + "_ElastoDyn.dat")
         for blade in (1, 2, 3):
             set_value(elasto, f"BlPitch({blade})", f"{pitch:.3f}")
@@ -253,7 +265,10 @@ def run_case(root, work, results, controller, library, parameters, case, supervi
     name, kind, speed, seed, seconds = case
     bts = turbsim_wind(root, work, speed, seed, seconds) if kind == "turbulent" else None
     scratch = os.path.join(work, "runs", controller, name)
-    folder = prepare(root, scratch, controller, library, parameters, kind, speed, bts, seconds, supervisor)
+    # a steady or turbulent case measures the operating point at its wind: it starts there, as a load
+    # calculation does; a start case starts from the case's own state
+    start = operating_point(speed) if kind in ("steady", "turbulent") else None
+    folder = prepare(root, scratch, controller, library, parameters, kind, speed, bts, seconds, supervisor, start)
     out = run([os.path.join(root, "bin", "openfast"), FST], folder, f"openfast {controller} {name}")
     if "OpenFAST terminated normally" not in out:
         raise RuntimeError(f"openfast {controller} {name} did not terminate normally")
