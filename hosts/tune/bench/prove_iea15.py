@@ -264,7 +264,7 @@ def figures(kind, speed, ch):
 def run_case(root, work, results, controller, library, parameters, case, supervisor="on"):
     name, kind, speed, seed, seconds = case
     bts = turbsim_wind(root, work, speed, seed, seconds) if kind == "turbulent" else None
-    scratch = os.path.join(work, "runs", controller, name)
+    scratch = os.path.join(work, "runs", controller, f"{name}-{os.getpid()}")  # one of its own per harness
     # a steady or turbulent case measures the operating point at its wind: it starts there, as a load
     # calculation does; a start case starts from the case's own state
     start = operating_point(speed) if kind in ("steady", "turbulent") else None
