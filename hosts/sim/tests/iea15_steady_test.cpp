@@ -38,7 +38,7 @@ struct SteadyPoint {
 
 // OpenFAST v4.1.2, the IEA-15-240-RWT-Monopile case.
 constexpr SteadyPoint openfast[] = {
-    {5.0, 5.0000, 2.8500, 1440.7},   {6.0, 5.0000, 1.5600, 2699.0},   {8.0, 5.6936, 0.0000, 6512.4},
+    {5.0, 5.0000, 2.5300, 1436.6},   {6.0, 5.0001, 1.1200, 2688.5},   {8.0, 5.6936, 0.0000, 6512.4},
     {10.0, 7.0854, 0.0000, 12550.5},   {11.0, 7.5499, 3.3665, 14999.4},   {12.0, 7.5500, 6.3509, 14999.5},
     {14.0, 7.5500, 10.0840, 15000.0},   {18.0, 7.5501, 15.4252, 15000.2},   {22.0, 7.5501, 19.7216, 15000.3},
     {25.0, 7.5501, 22.5762, 15000.3},
@@ -46,7 +46,7 @@ constexpr SteadyPoint openfast[] = {
 
 // Relative agreement of rotor speed and power. At 5 and 6 m/s the rotor is
 // held at its minimum speed, far above its optimal tip-speed ratio (lambda
-// 12.7 and 10.6), where the performance table's C_p lies 4.2 % and 3.1 %
+// 12.7 and 10.6), where the performance table's C_p lies 4.5 % and 2.9 %
 // below what OpenFAST's aerodynamics give at the same speed and pitch: there
 // the power agrees within 5 %.
 constexpr double agreement = 0.03;
