@@ -56,8 +56,9 @@ KEYS = {
     },
     "design": {
         "pitch_natural_frequency": (float, False, _POSITIVE),
-        "pitch_natural_frequency_over_wind": (list, False, (lambda x: _points_over_wind(x, lambda f: f > 0.0),
-                                                            "[[wind, rad/s], ...]: winds increasing, each above 0")),
+        "pitch_natural_frequency_over_wind": (list, False, (
+            lambda x: _points_over_wind(x, lambda f: 0.0 < f < math.inf),
+            "[[wind, rad/s], ...]: winds increasing, each above 0")),
         "pitch_damping": (float, True, _DAMPING),
         "torque_natural_frequency": (float, True, _POSITIVE),
         "torque_damping": (float, True, _DAMPING),

@@ -76,6 +76,9 @@ CASES = [
     ("natural frequency table with a zero", dict(turbine=TURBINE.replace(
         "pitch_natural_frequency = 0.6", "pitch_natural_frequency_over_wind = [[15.0, 0.5], [20.0, 0.0]]")),
      "pitch_natural_frequency_over_wind = [[15.0, 0.5], [20.0, 0.0]] must be [[wind, rad/s], ...]"),
+    ("natural frequency table with an infinity", dict(turbine=TURBINE.replace(
+        "pitch_natural_frequency = 0.6", "pitch_natural_frequency_over_wind = [[15.0, inf]]")),
+     "pitch_natural_frequency_over_wind = [[15.0, inf]] must be [[wind, rad/s], ...]"),
     ("strong-wind rule with constant power", dict(turbine=TURBINE.replace(
         'above_rated = "constant-torque"', 'above_rated = "constant-power"\nstrong_wind = 14.0')),
      'strong_wind holds the torque at the ceiling: it needs above_rated = "constant-torque"'),
