@@ -156,7 +156,7 @@ def _frequency_text(t):
     if t.pitch_natural_frequency_over_wind is None:
         return f"{t.pitch_natural_frequency:g} rad/s"
     points = ", ".join(f"{f:g} at {w:g} m/s" for w, f in t.pitch_natural_frequency_over_wind)
-    return f"over wind ({points} rad/s, linear between)"
+    return f"over wind (rad/s: {points}, linear between, held beyond)"
 
 
 def _floor_text(t):
