@@ -44,8 +44,7 @@ def one(root, work, library, parameters, speed, seconds):
     scratch = os.path.join(work, f"steady_{speed:g}")
     # The bare law: from the case's start the supervisor would trip on the
     # first overspeed, and a steady point is the law's.
-    case = prove_iea15.prepare(root, scratch, "ostrel", library, parameters, "steady", speed, None, seconds,
-                               supervisor="off")
+    case = prove_iea15.prepare(root, scratch, "ostrel", library, parameters, speed, None, seconds, supervisor="off")
     if speed in INITIAL_PITCH:
         elastodyn = os.path.join(case, prove_iea15.CASE_NAME + "_ElastoDyn.dat")
         for blade in (1, 2, 3):

@@ -152,8 +152,7 @@ def operating_point(speed):
     return float(numpy.interp(speed, wind, pitch)), float(numpy.interp(speed, wind, rpm))
 
 
-def prepare(root, scratch, controller, library, parameters, kind, speed, bts, seconds, supervisor="on",
-            start=None):
+def prepare(root, scratch, controller, library, parameters, speed, bts, seconds, supervisor="on", start=None):
     """A copy of the case in SCRATCH with the controller beside ServoDyn's file,
     starting from START (blade pitch deg, rotor speed rpm), else from the case's own state."""
     if os.path.exists(scratch):
@@ -268,7 +267,7 @@ def run_case(root, work, results, controller, library, parameters, case, supervi
     # a steady or turbulent case measures the operating point at its wind: it starts there, as a load
     # calculation does; a start case starts from the case's own state
     start = operating_point(speed) if kind in ("steady", "turbulent") else None
-    folder = prepare(root, scratch, controller, library, parameters, kind, speed, bts, seconds, supervisor, start)
+    folder = prepare(root, scratch, controller, library, parameters, speed, bts, seconds, supervisor, start)
     out = run([os.path.join(root, "bin", "openfast"), FST], folder, f"openfast {controller} {name}")
     if "OpenFAST terminated normally" not in out:
         raise RuntimeError(f"openfast {controller} {name} did not terminate normally")
